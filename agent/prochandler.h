@@ -1,0 +1,75 @@
+#pragma once
+// One child process (the agent or the robot runner): starts and force-ends it,
+// answers its prompts from the stored password and robot id, and turns its
+// JSON-lines output into signals.
+
+#include <QList>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "robotinfo.h"
+
+class ProcHandler : public QObject
+{
+    Q_OBJECT
+public:
+    enum Kind { Agent = 1, Runner = 2 };
+    // How the handler shows a notice (kind, title, text) through its owner.
+    using NoticeFn = std::function<void(int, const QString &, const QString &)>;
+    // How the handler asks the user for a prompt other than the password;
+    // returns false when the user cancels. Defaults to a modal input dialog.
+    using PromptFn = std::function<bool(const QString &label, QString *answer)>;
+
+    ProcHandler(QObject *parent, int kind);
+    ~ProcHandler() override;
+
+    void Start(const QString &program, const QStringList &arguments);
+    void Kill();
+    void SetPassword(const QString &password);
+    void SetRobotId(const QString &robotId);
+
+    void setNoticeHandler(NoticeFn fn);
+    void setPromptHandler(PromptFn fn);
+
+    int kind() const { return m_kind; }
+    QProcess *process() const { return m_process; }
+    QString robotId() const { return m_robotId; }
+
+signals:
+    void receivedLog(QString time, QString level, QString msg);
+    void loggedIn(QString wsName);
+    void robotsListed(QList<RobotInfo *> robots);
+    void robotSelected(RobotInfo *robot);
+    void robotConnected(RobotInfo *robot);
+    void authFailed();
+    void onExit(int exitCode, QProcess::ExitStatus exitStatus);
+
+private slots:
+    void onStdoutAvailable();
+    void onFinished(int exitCode, QProcess::ExitStatus exitStatus);
+    void onStarted();
+    void onReadyReadStandardError();
+    void onErrorOccurred(QProcess::ProcessError error);
+    void onStateChanged(QProcess::ProcessState newState);
+    void SetParameters(QStringList params);
+
+private:
+    void writeAnswer(const QString &answer);
+
+    int m_kind;
+    QProcess *m_process;
+    QStringList m_parameters;
+    QString m_password;
+    QString m_robotId;
+    RobotInfo *m_robot = nullptr;   // carried by robotConnected; never set
+    NoticeFn m_notice;
+    PromptFn m_prompt;
+    // Records handed out by robotsListed/robotSelected stay owned by the handler
+    // for its whole life; receivers copy what they keep.
+    std::vector<std::unique_ptr<RobotInfo>> m_records;
+};

@@ -1,0 +1,2 @@
+#include "platform.h"
+// auto-start entries: written with the tray

@@ -1,0 +1,2 @@
+#include "platform.h"
+// sibling lookup and forced kill: written with the child-process bridge

@@ -1,0 +1,44 @@
+#pragma once
+// The credentials file (credentials.yaml) shared with the sibling programs,
+// its legacy predecessor (credentials.json) and the operations on them.
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <yaml-cpp/yaml.h>
+
+struct StoredWorkspace {
+    QString name;
+    QString identity;
+    QString password;   // plain text, decoded from the file's Base64
+    QList<QString> robots;
+};
+
+namespace YAML {
+template <> struct convert<QString> {
+    static Node encode(const QString &rhs);
+    static bool decode(const Node &node, QString &rhs);
+};
+template <> struct convert<QList<QString>> {
+    static Node encode(const QList<QString> &rhs);
+    static bool decode(const Node &node, QList<QString> &rhs);
+};
+template <> struct convert<QMap<QString, QString>> {
+    static Node encode(const QMap<QString, QString> &rhs);
+};
+} // namespace YAML
+
+// Now in UTC as 2025-01-05T07:03:09.004Z.
+QString utcTimestamp();
+
+QString credentialsFilePath();
+QString legacyCredentialsFilePath();
+
+// Document built in memory from credentials.json, or a null node.
+YAML::Node migrateLegacyCredentials();
+
+YAML::Node loadCredentials();
+void saveCredentials(const YAML::Node &document);
+QList<StoredWorkspace> readStoredWorkspaces();
+void storeConnectedRobots(const QString &workspaceName, const QList<QString> &robotIds);
+void removeStoredWorkspace(const QString &workspaceName);

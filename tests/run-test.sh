@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Runs one test executable with a throwaway HOME and, when asked, its own X server.
+# Usage: run-test.sh offscreen|xvfb|tray EXECUTABLE [ARGS...]
+set -u
+mode=$1; shift
+home=$(mktemp -d "${TMPDIR:-/tmp}/cv-test-home.XXXXXX")
+export HOME="$home"
+export XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
+export XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/.run"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$home/AppData/Local/Carrowvane"
+# A private single-instance key, so tests never meet a copy the user is running.
+export CARROWVANE_INSTANCE_KEY="cv-test-$$-$RANDOM"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:abort_on_error=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+if [ -f "$(dirname "$0")/lsan.supp" ]; then
+  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp:print_suppressions=0}"
+fi
+
+pids=()
+cleanup() {
+  for p in "${pids[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$home"
+}
+trap cleanup EXIT
+
+case "$mode" in
+  offscreen)
+    export QT_QPA_PLATFORM=offscreen
+    ;;
+  xvfb|tray)
+    unset QT_QPA_PLATFORM
+    dfile="$home/.display"
+    Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$dfile" >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 1 100); do [ -s "$dfile" ] && break; sleep 0.05; done
+    export DISPLAY=":$(head -n1 "$dfile")"
+    if [ "$mode" = tray ]; then
+      trayer --edge top --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
+      pids+=($!)
+      export CV_TRAY_PID=$!
+      # wait until the tray owns the system-tray selection
+      for _ in $(seq 1 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || true
+        xdotool search --class trayer >/dev/null 2>&1 && break
+        sleep 0.1
+      done
+    fi
+    ;;
+  *) echo "run-test.sh: unknown mode $mode" >&2; exit 2 ;;
+esac
+
+"$@"
+rc=$?
+exit $rc

@@ -1,0 +1,20 @@
+#pragma once
+// Small helpers shared by the test executables. Every test runs with its own
+// throwaway HOME (tests/run-test.sh), so these paths never reach real files.
+
+#include <QByteArray>
+#include <QString>
+
+namespace cvtest {
+
+// Folder holding the built executables (the program and the stand-ins).
+QString binDir();
+// Folder of the source tree (for fixtures).
+QString sourceDir();
+// HOME + "/AppData/Local/Carrowvane", created if missing.
+QString appDataDir();
+
+QByteArray readFile(const QString &path);
+bool writeFile(const QString &path, const QByteArray &bytes);
+
+} // namespace cvtest
