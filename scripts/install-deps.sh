@@ -10,7 +10,7 @@ PKGS=(
   clang libclang-rt-14-dev
   xvfb xauth trayer xdotool imagemagick x11-utils
   fonts-dejavu-core
-  python3-fonttools python3-brotli
+  python3-fonttools python3-brotli python3-pil
   procps
 )
 
