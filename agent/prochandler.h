@@ -2,6 +2,10 @@
 // One child process (the agent or the robot runner): starts and force-ends it,
 // answers its prompts from the stored password and robot id, and turns its
 // JSON-lines output into signals.
+//
+// Receivers may end the child (Kill) from any slot, but must destroy the
+// handler only with deleteLater(): a direct delete inside one of its signals
+// would free the QProcess while it is still delivering.
 
 #include <QList>
 #include <QObject>
@@ -28,6 +32,9 @@ public:
     ProcHandler(QObject *parent, int kind);
     ~ProcHandler() override;
 
+    // `program` is an absolute path (see platform::findSibling). An empty or
+    // relative one starts nothing: the process object reports FailedToStart,
+    // and no working directory or PATH search ever picks a file.
     void Start(const QString &program, const QStringList &arguments);
     void Kill();
     void SetPassword(const QString &password);
@@ -59,6 +66,8 @@ private slots:
     void SetParameters(QStringList params);
 
 private:
+    void readLines();
+    void askPrompt();
     void writeAnswer(const QString &answer);
 
     int m_kind;
@@ -72,4 +81,9 @@ private:
     // Records handed out by robotsListed/robotSelected stay owned by the handler
     // for its whole life; receivers copy what they keep.
     std::vector<std::unique_ptr<RobotInfo>> m_records;
+    // A prompt other than the password is asked from the event loop rather
+    // than from inside QProcess's signal; until it is answered no further
+    // line is read.
+    QString m_promptLabel;
+    bool m_promptPending = false;
 };

@@ -1,0 +1,275 @@
+#include "prochandler.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QInputDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QLineEdit>
+#include <QPointer>
+
+#include "platform.h"
+
+namespace {
+
+const QString kAlreadyConnectedTitle = QStringLiteral("Robot Connection");
+const QString kAlreadyConnectedText = QStringLiteral(
+    "The robot you're attempting to connect is already connected. Please disconnect it first, "
+    "or use the Admin Console's 'Robots' screen to remotely force a disconnection before "
+    "trying again.");
+
+bool defaultPrompt(const QString &label, QString *answer)
+{
+    // Without a widget application there is nobody to ask: same as a cancel.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return false;
+    bool ok = false;
+    const QString home = QDir(QDir::homePath()).dirName();
+    const QString text = QInputDialog::getText(nullptr, QStringLiteral("Carrowvane"), label,
+                                               QLineEdit::Password, home, &ok);
+    if (ok)
+        *answer = text;
+    return ok;
+}
+
+} // namespace
+
+ProcHandler::ProcHandler(QObject *parent, int kind)
+    : QObject(parent), m_kind(kind), m_process(new QProcess(this))
+{
+    static const bool registered = [] {
+        qRegisterMetaType<RobotInfo *>("RobotInfo*");
+        qRegisterMetaType<QList<RobotInfo *>>("QList<RobotInfo*>");
+        return true;
+    }();
+    Q_UNUSED(registered);
+
+    connect(m_process, &QProcess::readyReadStandardOutput, this, &ProcHandler::onStdoutAvailable);
+    connect(m_process, &QProcess::readyReadStandardError, this,
+            &ProcHandler::onReadyReadStandardError);
+    connect(m_process, &QProcess::finished, this, &ProcHandler::onFinished);
+    connect(m_process, &QProcess::started, this, &ProcHandler::onStarted);
+    connect(m_process, &QProcess::stateChanged, this, &ProcHandler::onStateChanged);
+    connect(m_process, &QProcess::errorOccurred, this, &ProcHandler::onErrorOccurred);
+}
+
+ProcHandler::~ProcHandler()
+{
+    // Nothing the dying child still reports may reach this half-destroyed
+    // handler; end the child and reap it so no zombie or orphan is left.
+    m_process->disconnect(this);
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(10000);
+    }
+}
+
+void ProcHandler::Start(const QString &program, const QStringList &arguments)
+{
+    if (program.isEmpty() || !QFileInfo(program).isAbsolute()) {
+        // QProcess would look a bare name up in PATH and then, failing that,
+        // execute it relative to the working directory. An empty program makes
+        // it report FailedToStart without touching the file system.
+        m_process->setProgram(QString());
+        m_process->setArguments(arguments);
+        m_process->start(QIODevice::ReadWrite);
+        return;
+    }
+    m_process->start(program, arguments, QIODevice::ReadWrite);
+}
+
+void ProcHandler::Kill()
+{
+    platform::forceKill(m_process);
+}
+
+void ProcHandler::SetPassword(const QString &password)
+{
+    m_password = password;
+}
+
+void ProcHandler::SetRobotId(const QString &robotId)
+{
+    m_robotId = robotId;
+}
+
+void ProcHandler::SetParameters(QStringList params)
+{
+    m_parameters = params;
+}
+
+void ProcHandler::setNoticeHandler(NoticeFn fn)
+{
+    m_notice = std::move(fn);
+}
+
+void ProcHandler::setPromptHandler(PromptFn fn)
+{
+    m_prompt = std::move(fn);
+}
+
+void ProcHandler::onStdoutAvailable()
+{
+    readLines();
+}
+
+void ProcHandler::readLines()
+{
+    if (m_promptPending)
+        return;   // the lines wait in the process buffer until the prompt is answered
+
+    // A receiver may destroy the handler (through a nested event loop) while a
+    // signal is out; after every emit, stop if it is gone.
+    const QPointer<ProcHandler> self(this);
+
+    while (m_process->canReadLine()) {
+        const QByteArray raw = m_process->readLine();
+        const QString line = QString::fromLocal8Bit(raw);
+
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &parseError);
+        QJsonObject obj;
+        if (parseError.error == QJsonParseError::NoError) {
+            if (doc.isObject())
+                obj = doc.object();
+            else
+                qDebug("Document is not an object");
+        }
+        if (obj.isEmpty())
+            continue;
+
+        const QString level = obj.value(QLatin1String("level")).toString();
+        const QString msg = obj.value(QLatin1String("msg")).toString();
+        const QString status = obj.value(QLatin1String("status")).toString();
+        const QString time = obj.value(QLatin1String("time")).toString();
+
+        const bool isPrompt = status == QLatin1String("waiting_input");
+        const bool isSelection = status == QLatin1String("waiting_selection");
+        const bool isLoggedIn = status == QLatin1String("logged_in");
+
+        if (!isPrompt && !isSelection && !isLoggedIn) {
+            emit receivedLog(time, level, msg);
+            if (!self)
+                return;
+        }
+
+        if (status == QLatin1String("connected")) {
+            emit robotConnected(m_robot);
+        } else if (status == QLatin1String("connecting")) {
+            if (level == QLatin1String("error")) {
+                emit authFailed();
+                return;
+            }
+        } else if (status == QLatin1String("already_connected")) {
+            if (m_notice) {
+                const NoticeFn notice = m_notice;   // the callback may replace it
+                notice(2, kAlreadyConnectedTitle, kAlreadyConnectedText);
+            } else {
+                qDebug("Robot already connected; no notice handler set");
+            }
+        } else if (isPrompt) {
+            if (msg == QLatin1String("Password")) {
+                writeAnswer(m_password);
+            } else {
+                m_promptLabel = msg;
+                m_promptPending = true;
+                QMetaObject::invokeMethod(this, &ProcHandler::askPrompt, Qt::QueuedConnection);
+                return;
+            }
+        } else if (isLoggedIn) {
+            emit loggedIn(obj.value(QLatin1String("workspace")).toString());
+        } else if (isSelection) {
+            const QJsonArray items = obj.value(QLatin1String("items")).toArray();
+            std::vector<std::unique_ptr<RobotInfo>> records;
+            records.reserve(size_t(items.size()));
+            QHash<QString, RobotInfo *> byId;
+            for (const QJsonValue &item : items) {
+                const QJsonObject robot = item.toObject();
+                auto record = std::make_unique<RobotInfo>();
+                record->id = robot.value(QLatin1String("id")).toString();
+                record->name = robot.value(QLatin1String("name")).toString();
+                byId.insert(record->id, record.get());
+                records.push_back(std::move(record));
+            }
+
+            RobotInfo *chosen = m_robotId.isEmpty() ? nullptr : byId.value(m_robotId);
+            if (chosen) {
+                writeAnswer(m_robotId);
+                // Only the chosen record leaves this call; the rest are freed here.
+                for (auto &record : records) {
+                    if (record.get() == chosen) {
+                        m_records.push_back(std::move(record));
+                        break;
+                    }
+                }
+                emit robotSelected(chosen);
+                return;
+            }
+
+            QList<RobotInfo *> robots;
+            robots.reserve(qsizetype(records.size()));
+            for (auto &record : records) {
+                robots.append(record.get());
+                m_records.push_back(std::move(record));
+            }
+            emit robotsListed(robots);
+        }
+        if (!self)
+            return;
+    }
+}
+
+void ProcHandler::askPrompt()
+{
+    const QPointer<ProcHandler> self(this);
+    const PromptFn prompt = m_prompt ? m_prompt : PromptFn(defaultPrompt);
+    QString answer;
+    const bool answered = prompt(m_promptLabel, &answer);
+    if (!self)
+        return;
+    m_promptPending = false;
+    m_promptLabel.clear();
+    if (answered)
+        writeAnswer(answer);
+    readLines();
+}
+
+void ProcHandler::writeAnswer(const QString &answer)
+{
+    if (answer.isEmpty() || m_process->state() != QProcess::Running)
+        return;
+    QByteArray bytes = answer.toLocal8Bit();
+    bytes.append('\n');
+    m_process->write(bytes);
+}
+
+void ProcHandler::onFinished(int exitCode, QProcess::ExitStatus exitStatus)
+{
+    emit onExit(exitCode, exitStatus);
+}
+
+void ProcHandler::onStarted()
+{
+}
+
+void ProcHandler::onReadyReadStandardError()
+{
+    const QByteArray bytes = m_process->readAllStandardError();
+    qDebug().noquote() << "Error:" << QString::fromUtf8(bytes);
+}
+
+void ProcHandler::onErrorOccurred(QProcess::ProcessError error)
+{
+    Q_UNUSED(error);
+}
+
+void ProcHandler::onStateChanged(QProcess::ProcessState newState)
+{
+    if (newState == QProcess::NotRunning)
+        Kill();
+}
