@@ -1,0 +1,137 @@
+// Stand-in robot runner: signs in to the simulated cloud, lists the
+// workspace's robots, and keeps the chosen robot connected until killed.
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <iterator>
+
+#include "peerwrites.h"
+#include "simcore.h"
+
+namespace {
+
+const char *const kRobotActivities[] = {
+    "Checking the work queue",
+    "Opening the next document",
+    "Reading fields from the document",
+    "Entering the record",
+    "Record saved",
+    "Queue is empty, waiting",
+};
+
+int run(const QStringList &args)
+{
+    sim::ConnectArgs opts;
+    QString error;
+    if (!sim::parseConnectArgs(args, true, &opts, &error)) {
+        sim::emitLine(QStringLiteral("error"), QStringLiteral("Usage error: ") + error);
+        sim::writeRaw("usage: carrowvane-runner connect -i IDENTITY -w HOST --stdin "
+                      "[--remember] [--lock] [-n] [-s]\n", true);
+        return sim::ExitUsage;
+    }
+    sim::Cloud cloud;
+    if (!sim::loadCloud(&cloud, &error)) {
+        sim::emitLine(QStringLiteral("error"), error);
+        return sim::ExitUsage;
+    }
+
+    sim::emitLine(QStringLiteral("info"), QStringLiteral("Connecting to %1 as %2")
+                      .arg(opts.host, opts.identity), QStringLiteral("connecting"));
+    sim::emitLine(QStringLiteral("info"), QStringLiteral("Password"),
+                  QStringLiteral("waiting_input"));
+    std::string password;
+    if (!sim::readLine(&password))
+        return sim::ExitInputClosed;
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
+
+    const sim::Workspace *ws = cloud.signIn(opts.identity, QString::fromStdString(password),
+                                            opts.host);
+    if (!ws) {
+        sim::emitLine(QStringLiteral("error"),
+                      QStringLiteral("Sign-in to %1 failed: unknown account or wrong password")
+                          .arg(opts.host),
+                      QStringLiteral("connecting"));
+        return sim::ExitSignInFailed;
+    }
+    if (opts.remember)
+        rememberSignIn(opts.host, opts.identity, QString::fromStdString(password));
+    password.assign(password.size(), '\0');
+
+    sim::emitLine(QStringLiteral("info"), QStringLiteral("Signed in to %1").arg(ws->name),
+                  QStringLiteral("logged_in"),
+                  QJsonObject{{QStringLiteral("workspace"), ws->name}});
+
+    QJsonArray items;
+    for (const sim::Robot &robot : ws->robots)
+        items.append(QJsonObject{{QStringLiteral("id"), robot.id},
+                                 {QStringLiteral("name"), robot.name}});
+    sim::emitLine(QStringLiteral("info"), QStringLiteral("Select a robot"),
+                  QStringLiteral("waiting_selection"),
+                  QJsonObject{{QStringLiteral("items"), items}});
+
+    std::string chosen;
+    if (!sim::readLine(&chosen))
+        return sim::ExitInputClosed;
+    if (!chosen.empty() && chosen.back() == '\r')
+        chosen.pop_back();
+    const QString robotId = QString::fromStdString(chosen);
+    const sim::Robot *robot = nullptr;
+    for (const sim::Robot &r : ws->robots) {
+        if (r.id == robotId)
+            robot = &r;
+    }
+    if (!robot) {
+        sim::emitLine(QStringLiteral("error"),
+                      QStringLiteral("There is no robot with id \"%1\" in workspace %2")
+                          .arg(robotId, ws->name));
+        return sim::ExitUnknownRobot;
+    }
+    if (!sim::lockRobot(ws->host, robot->id)) {
+        sim::emitLine(QStringLiteral("error"),
+                      QStringLiteral("Robot %1 is already connected").arg(robot->name),
+                      QStringLiteral("already_connected"));
+        return sim::ExitAlreadyConnected;
+    }
+
+    QString how;
+    if (opts.lock)
+        how += QStringLiteral(", lock mode");
+    if (opts.noDesigner)
+        how += QStringLiteral(", designer not attached");
+    if (opts.crashReports)
+        how += QStringLiteral(", crash reports on");
+    sim::emitLine(QStringLiteral("info"),
+                  QStringLiteral("Robot %1 connected%2").arg(robot->name, how),
+                  QStringLiteral("connected"));
+
+    if (const int lines = sim::floodCount(); lines > 0) {
+        sim::flood(lines, robot->name);
+        return sim::ExitOk;
+    }
+
+    const int interval = sim::envInt("CARROWVANE_SIM_LOG_INTERVAL_MS", 2000);
+    size_t next = 0;
+    // Runs until killed; a closed stdin means the parent is gone.
+    while (sim::idleUntilInputClosed(interval)) {
+        const char *activity = kRobotActivities[next++ % std::size(kRobotActivities)];
+        sim::emitLine(QStringLiteral("info"),
+                      QStringLiteral("%1: %2").arg(robot->name, QLatin1String(activity)));
+    }
+    return sim::ExitOk;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+    int code = 0;
+    if (sim::runScriptIfSet(args, &code))
+        return code;
+    return run(args);
+}
