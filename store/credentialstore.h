@@ -2,6 +2,7 @@
 // The credentials file (credentials.yaml) shared with the sibling programs,
 // its legacy predecessor (credentials.json) and the operations on them.
 
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -30,6 +31,8 @@ template <> struct convert<QMap<QString, QString>> {
 
 // Now in UTC as 2025-01-05T07:03:09.004Z.
 QString utcTimestamp();
+// The same text for a given moment (whole milliseconds, converted to UTC).
+QString formatUtcTimestamp(const QDateTime &moment);
 
 QString credentialsFilePath();
 QString legacyCredentialsFilePath();

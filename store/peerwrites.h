@@ -1,0 +1,10 @@
+#pragma once
+// What the sibling programs write into credentials.yaml. The tray itself never
+// calls this; the stand-in siblings use it to leave the entries the tray restores.
+
+#include <QString>
+
+// After a successful sign-in with "--remember": adds or updates the workspace's
+// entry with its identity, the Base64 of the password's UTF-8 bytes and the
+// time, keeping its robots and vaults; a new entry gets empty ones.
+void rememberSignIn(const QString &workspaceName, const QString &identity, const QString &plainPassword);
