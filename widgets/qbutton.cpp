@@ -1,0 +1,132 @@
+#include "qbutton.h"
+
+#include "globals.h"
+
+#include <QIcon>
+#include <QMovie>
+
+void Ui::QButton::setupUi(QPushButton *button)
+{
+    if (button->objectName().isEmpty())
+        button->setObjectName(QStringLiteral("QButton"));
+    button->resize(75, 64);
+    QFont font;
+    font.setStyleStrategy(QFont::PreferAntialias);
+    button->setFont(font);
+    button->setAutoFillBackground(true);
+    button->setStyleSheet(QString());
+    button->setWindowTitle(QStringLiteral("Form"));
+    button->setText(QString());
+}
+
+namespace {
+
+// Pads a state list to four entries by repeating its last one.
+QStringList padToFour(QStringList list)
+{
+    if (list.isEmpty())
+        list.append(QString());
+    while (list.size() < 4)
+        list.append(list.constLast());
+    return list;
+}
+
+} // namespace
+
+QString QButton::fillStyle(QStringList backgroundColors, QStringList textColors,
+                           QStringList borderRadii, const QString &focusBorderColor,
+                           const QString &margin, const QString &padding,
+                           const QString &minWidth, const QString &minHeight)
+{
+    const QStringList bg = padToFour(std::move(backgroundColors));
+    const QStringList fg = padToFour(std::move(textColors));
+    const QStringList radii = padToFour(std::move(borderRadii));
+    // The template numbers its placeholders %0..%15 and %18; the multi-argument
+    // arg() hands the values out in ascending placeholder order.
+    return buttonStyleTemplate.arg(bg[1], bg[0], bg[2], bg[3], fg[1], fg[0], fg[2], fg[3],
+                                   focusBorderColor, radii[1], radii[0], radii[2], radii[3],
+                                   margin, padding, minWidth, minHeight);
+}
+
+QButton::QButton(QStringList backgroundColors, QStringList textColors, QStringList borderRadii,
+                 QString focusBorderColor, QString margin, QString padding, QString minWidth,
+                 QString minHeight)
+    : QPushButton(nullptr)
+    , ui(std::make_unique<Ui::QButton>())
+{
+    ui->setupUi(this);
+    // Same wiring the form's connect-by-name would make for "QButton", but immune
+    // to a later change of the object name.
+    connect(this, &QPushButton::clicked, this, &QButton::on_QButton_clicked);
+    connect(this, &QPushButton::released, this, &QButton::on_QButton_released);
+
+    m_backgroundColors = padToFour(std::move(backgroundColors));
+    m_textColors = padToFour(std::move(textColors));
+    m_borderRadii = padToFour(std::move(borderRadii));
+    m_focusBorderColor = std::move(focusBorderColor);
+    m_margin = std::move(margin);
+    m_padding = std::move(padding);
+    m_minWidth = std::move(minWidth);
+    m_minHeight = std::move(minHeight);
+
+    setCursor(Qt::PointingHandCursor);
+
+    m_style = fillStyle(m_backgroundColors, m_textColors, m_borderRadii, m_focusBorderColor,
+                        m_margin, m_padding, m_minWidth, m_minHeight);
+    setStyleSheet(m_style);
+}
+
+QButton::~QButton() = default;
+
+void QButton::on_QButton_clicked()
+{
+    emit onClicked();
+}
+
+void QButton::on_QButton_released()
+{
+    // Focus colours are meant for keyboard focus only; a mouse click must not keep them.
+    clearFocus();
+}
+
+QLoadingButton::QLoadingButton(QStringList backgroundColors, QStringList textColors,
+                               QStringList borderRadii, QString focusBorderColor, QString margin,
+                               QString padding, QString minWidth, QString minHeight)
+    : QButton(std::move(backgroundColors), std::move(textColors), std::move(borderRadii),
+              std::move(focusBorderColor), std::move(margin), std::move(padding),
+              std::move(minWidth), std::move(minHeight))
+{
+}
+
+void QLoadingButton::setGif(const QString &fileName)
+{
+    if (!m_movie) {
+        m_movie = new QMovie(fileName, QByteArray(), this);
+        connect(m_movie, &QMovie::frameChanged, this, &QLoadingButton::onFrameChanged);
+        // A GIF that plays only a few times would freeze the busy indicator; restart it.
+        if (m_movie->loopCount() != -1)
+            connect(m_movie, &QMovie::finished, this, &QLoadingButton::start);
+    }
+    m_movie->stop();
+    setIcon(QIcon());
+}
+
+void QLoadingButton::start()
+{
+    if (m_movie)
+        m_movie->start();
+}
+
+void QLoadingButton::stop()
+{
+    if (!m_movie)
+        return;
+    m_movie->stop();
+    setIcon(QIcon());
+}
+
+void QLoadingButton::onFrameChanged(int frameNumber)
+{
+    Q_UNUSED(frameNumber);
+    setIcon(QIcon(m_movie->currentPixmap()));
+}

@@ -1,0 +1,93 @@
+#pragma once
+// Push buttons whose whole look is one style sheet filled from buttonStyleTemplate.
+
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QMovie;
+class QButton;
+
+namespace Ui {
+// The designer form "QButton": no child widgets, only the form's own settings.
+class QButton
+{
+public:
+    void setupUi(QPushButton *button);
+};
+} // namespace Ui
+
+class QButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    // Colour and radius lists are in state order: disabled, normal, hover, focus.
+    // Shorter lists repeat their last entry; an empty list counts as one empty entry.
+    explicit QButton(QStringList backgroundColors = {QStringLiteral("#fff")},
+                     QStringList textColors = {QStringLiteral("#fff")},
+                     QStringList borderRadii = {QStringLiteral("6px")},
+                     QString focusBorderColor = QStringLiteral("transparent"),
+                     QString margin = QStringLiteral("0px"),
+                     QString padding = QStringLiteral("4px"),
+                     QString minWidth = QStringLiteral("0px"),
+                     QString minHeight = QStringLiteral("0px"));
+    ~QButton() override;
+
+    // The filled style sheet applied at construction.
+    const QString &filledStyle() const { return m_style; }
+
+    // Fills buttonStyleTemplate with the given palette; used by the constructor.
+    static QString fillStyle(QStringList backgroundColors, QStringList textColors,
+                             QStringList borderRadii, const QString &focusBorderColor,
+                             const QString &margin, const QString &padding,
+                             const QString &minWidth, const QString &minHeight);
+
+signals:
+    void onClicked();
+
+public slots:
+    void on_QButton_clicked();
+    void on_QButton_released();
+
+private:
+    std::unique_ptr<Ui::QButton> ui;
+    QString m_style;
+    QStringList m_backgroundColors;
+    QStringList m_textColors;
+    QStringList m_borderRadii;
+    QString m_focusBorderColor;
+    QString m_margin;
+    QString m_padding;
+    QString m_minWidth;
+    QString m_minHeight;
+};
+
+// A QButton that can animate a GIF as its icon while something is under way.
+class QLoadingButton : public QButton
+{
+    Q_OBJECT
+public:
+    explicit QLoadingButton(QStringList backgroundColors = {QStringLiteral("#fff")},
+                            QStringList textColors = {QStringLiteral("#fff")},
+                            QStringList borderRadii = {QStringLiteral("6px")},
+                            QString focusBorderColor = QStringLiteral("transparent"),
+                            QString margin = QStringLiteral("0px"),
+                            QString padding = QStringLiteral("4px"),
+                            QString minWidth = QStringLiteral("0px"),
+                            QString minHeight = QStringLiteral("0px"));
+
+    // Creates the movie on the first call; every call stops it and clears the icon.
+    void setGif(const QString &fileName);
+    // Null until the first setGif.
+    QMovie *movie() const { return m_movie; }
+
+public slots:
+    void start();
+    void stop();
+    void onFrameChanged(int frameNumber);
+
+private:
+    QMovie *m_movie = nullptr; // child of the button
+};

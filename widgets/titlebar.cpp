@@ -1,0 +1,221 @@
+#include "titlebar.h"
+
+#include "globals.h"
+#include "qbutton.h"
+
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QSettings>
+#include <QSpacerItem>
+
+void Ui::Titlebar::setupUi(QWidget *titlebar)
+{
+    if (titlebar->objectName().isEmpty())
+        titlebar->setObjectName(QStringLiteral("titlebar"));
+    titlebar->resize(801, 64);
+    titlebar->setAutoFillBackground(false);
+    titlebar->setStyleSheet(QStringLiteral(
+        "QWidget {\n\tbackground-color: #2c2c2c; \n\tborder: 0;\n\tpadding: 4px;\n}"));
+    titlebar->setWindowTitle(QStringLiteral("Form"));
+
+    gridLayout = new QGridLayout(titlebar);
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+
+    widget = new QWidget(titlebar);
+    widget->setObjectName(QStringLiteral("widget"));
+    widget->setStyleSheet(QString());
+
+    gridLayout_2 = new QGridLayout(widget);
+    gridLayout_2->setObjectName(QStringLiteral("gridLayout_2"));
+    gridLayout_2->setContentsMargins(0, 8, 0, 8);
+
+    h_title_layout_2 = new QHBoxLayout();
+    h_title_layout_2->setObjectName(QStringLiteral("h_title_layout_2"));
+    // Only the sides are set; top and bottom keep the style's default.
+    const QMargins m = h_title_layout_2->contentsMargins();
+    h_title_layout_2->setContentsMargins(8, m.top(), 8, m.bottom());
+
+    title_logo_2 = new QLabel(widget);
+    title_logo_2->setObjectName(QStringLiteral("title_logo_2"));
+    title_logo_2->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    title_logo_2->setMinimumSize(0, 0);
+    title_logo_2->setMaximumSize(32, 32);
+    QFont logoFont;
+    logoFont.setStyleStrategy(QFont::PreferAntialias);
+    title_logo_2->setFont(logoFont);
+    title_logo_2->setPixmap(QPixmap(QStringLiteral(":/images/carrowvane.png")));
+    title_logo_2->setScaledContents(true);
+    h_title_layout_2->addWidget(title_logo_2);
+
+    title_text_2 = new QLabel(widget);
+    title_text_2->setObjectName(QStringLiteral("title_text_2"));
+    QFont titleFont;
+    titleFont.setWeight(QFont::Bold);
+    title_text_2->setFont(titleFont);
+    title_text_2->setStyleSheet(QStringLiteral(
+        "color:#ecf2f5; \nfont-weight:bold; \nfont-size: 14px;\nfont-family: Roboto; "));
+    title_text_2->setText(QStringLiteral("Carrowvane RPA"));
+    h_title_layout_2->addWidget(title_text_2);
+
+    horizontalSpacer = new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    h_title_layout_2->addItem(horizontalSpacer);
+
+    gridLayout_2->addLayout(h_title_layout_2, 0, 0);
+    gridLayout->addWidget(widget, 0, 0);
+}
+
+namespace {
+
+QButton *captionButton(const QStringList &backgrounds, const QString &iconPath,
+                       const QString &toolTip)
+{
+    auto *button = new QButton(backgrounds, {QStringLiteral("#fff")}, {QStringLiteral("2px")},
+                               QStringLiteral("transparent"), QStringLiteral("0px"),
+                               QStringLiteral("4px"), QStringLiteral("0px"), QStringLiteral("0px"));
+    button->setIcon(QIcon(QPixmap(iconPath)));
+    button->setToolTip(toolTip);
+    return button;
+}
+
+// A stored geometry is only worth applying if some of it is on a screen that
+// exists now; a monitor unplugged since would leave the window unreachable.
+bool onSomeScreen(const QRect &rect)
+{
+    const auto screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens) {
+        if (screen->availableGeometry().intersects(rect))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Titlebar::Titlebar(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::Titlebar>())
+    , m_window(parent)
+{
+    ui->setupUi(this);
+
+    const QStringList plain{QStringLiteral("transparent"), QStringLiteral("transparent"),
+                            QStringLiteral("#292b2f"), QStringLiteral("#202225")};
+    const QStringList danger{QStringLiteral("transparent"), QStringLiteral("transparent"),
+                             QStringLiteral("#c00"), QStringLiteral("#f00")};
+
+    m_minimize = captionButton(plain, QStringLiteral(":/images/minimize_icon_24x24.png"),
+                               QStringLiteral("Minimize"));
+    connect(m_minimize, &QButton::onClicked, this, &Titlebar::btn_minimize_clicked);
+    ui->h_title_layout_2->addWidget(m_minimize);
+
+    m_maximize = captionButton(plain, QStringLiteral(":/images/maximize_icon_24x24.png"),
+                               QStringLiteral("Maximize"));
+    connect(m_maximize, &QButton::onClicked, this, &Titlebar::btn_maximize_clicked);
+    ui->h_title_layout_2->addWidget(m_maximize);
+
+    m_close = captionButton(danger, QStringLiteral(":/images/close_icon_24x24.png"),
+                            QStringLiteral("Close"));
+    // Closing only hides the window to the tray; the window decides how.
+    connect(m_close, &QButton::onClicked, this, [this] {
+        if (m_window)
+            QMetaObject::invokeMethod(m_window.data(), "doHide");
+    });
+    ui->h_title_layout_2->addWidget(m_close);
+
+    restoreGeometry();
+}
+
+Titlebar::~Titlebar() = default;
+
+void Titlebar::restoreGeometry()
+{
+    if (!m_window)
+        return;
+
+    const QVariant fullscreen = traySettings->value(QStringLiteral("fullscreen"));
+    if (fullscreen.isValid() && fullscreen.toBool())
+        toggleMaximize();
+
+    const QVariant x = traySettings->value(QStringLiteral("x"));
+    const QVariant y = traySettings->value(QStringLiteral("y"));
+    const QVariant width = traySettings->value(QStringLiteral("width"));
+    const QVariant height = traySettings->value(QStringLiteral("height"));
+    if (!x.isValid() || !y.isValid() || !width.isValid() || !height.isValid())
+        return;
+
+    const QRect stored(qMax(0, x.toInt()), qMax(0, y.toInt()), width.toInt(), height.toInt());
+    if (!onSomeScreen(stored))
+        return;
+    m_window->setGeometry(stored);
+}
+
+void Titlebar::toggleMaximize()
+{
+    if (!m_window)
+        return;
+    if (m_window->isMaximized())
+        m_window->showNormal();
+    else
+        m_window->showMaximized();
+    traySettings->setValue(QStringLiteral("fullscreen"), m_window->isMaximized());
+}
+
+void Titlebar::btn_minimize_clicked()
+{
+    if (m_window)
+        m_window->showMinimized();
+}
+
+void Titlebar::btn_maximize_clicked()
+{
+    toggleMaximize();
+}
+
+void Titlebar::mousePressEvent(QMouseEvent *event)
+{
+    pressPoint = event->position().toPoint();
+}
+
+void Titlebar::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_window)
+        return;
+    const QPointF at = event->position();
+    if (m_window->isMaximized()) {
+        // Leave the maximised state first; the window follows from the next move on.
+        m_window->showNormal();
+        pressPoint.setX(int(pressPoint.x() - 0.5 * at.x()));
+        traySettings->setValue(QStringLiteral("fullscreen"), false);
+        return;
+    }
+    if (pressPoint.x() >= 0 && pressPoint.y() >= 0) {
+        m_window->move(m_window->x() + int(at.x() - pressPoint.x()),
+                       m_window->y() + int(at.y() - pressPoint.y()));
+    }
+}
+
+void Titlebar::mouseReleaseEvent(QMouseEvent *event)
+{
+    Q_UNUSED(event);
+    pressPoint = QPoint(-1, -1);
+    if (!m_window)
+        return;
+    // Dropping the caption above the top of the screen maximises the window.
+    if (mapToGlobal(pos()).y() < 0)
+        toggleMaximize();
+    traySettings->setValue(QStringLiteral("x"), m_window->pos().x());
+    traySettings->setValue(QStringLiteral("y"), m_window->pos().y());
+}
+
+void Titlebar::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    Q_UNUSED(event);
+    toggleMaximize();
+}

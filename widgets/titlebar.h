@@ -1,0 +1,69 @@
+#pragma once
+// Caption of the frameless console window: logo, title, minimise/maximise/close,
+// drag to move, double-click to maximise. Window position and maximised state
+// persist in traySettings.
+
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QButton;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QSpacerItem;
+
+namespace Ui {
+// The designer form "Titlebar", built in code.
+class Titlebar
+{
+public:
+    QGridLayout *gridLayout = nullptr;
+    QWidget *widget = nullptr;
+    QGridLayout *gridLayout_2 = nullptr;
+    QHBoxLayout *h_title_layout_2 = nullptr;
+    QLabel *title_logo_2 = nullptr;
+    QLabel *title_text_2 = nullptr;
+    QSpacerItem *horizontalSpacer = nullptr;
+
+    void setupUi(QWidget *titlebar);
+};
+} // namespace Ui
+
+class Titlebar : public QWidget
+{
+    Q_OBJECT
+public:
+    // `parent` is the window this caption moves, maximises and hides. Its close
+    // button calls the window's doHide() slot.
+    explicit Titlebar(QWidget *parent);
+    ~Titlebar() override;
+
+    QButton *minimizeButton() const { return m_minimize; }
+    QButton *maximizeButton() const { return m_maximize; }
+    QButton *closeButton() const { return m_close; }
+    Ui::Titlebar *form() const { return ui.get(); }
+
+public slots:
+    void btn_minimize_clicked();
+    void btn_maximize_clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+
+private:
+    void toggleMaximize();
+    void restoreGeometry();
+
+    std::unique_ptr<Ui::Titlebar> ui;
+    QPoint pressPoint{0, 0};
+    QPointer<QWidget> m_window;
+    QButton *m_minimize = nullptr;
+    QButton *m_maximize = nullptr;
+    QButton *m_close = nullptr;
+};
