@@ -35,18 +35,39 @@ void forceKill(QProcess *process);
 QString taskkillCommand(qint64 pid);
 
 // ---- Auto-start ----------------------------------------------------------
-// Per-platform entry that starts the program at login with "--auto-start".
-// Linux: XDG autostart desktop entry; macOS: launch-agent property list;
-// Windows: value in the per-user Run key.
-bool isAutoStartEnabled(const QString &appName);
-void setAutoStart(const QString &appName, const QString &executablePath);
-void unsetAutoStart(const QString &appName);
+// Per-user entry that starts the program at login with "--auto-start".
+//   Windows: a value named `entryName` in the per-user Run key;
+//   Linux:   the XDG autostart desktop entry "<entryName>.desktop", made from
+//            `templateText` (a desktop entry);
+//   macOS:   the launch agent "<entryName>.plist" in ~/Library/LaunchAgents,
+//            made from `templateText` (a property list); `entryName` is the label.
+// The templates are passed in, as this layer knows nothing of the resources.
+// The results tell whether the store took the change.
+bool isAutoStartEnabled(const QString &entryName);
+bool setAutoStart(const QString &entryName, const QString &executablePath, const QString &templateText);
+bool unsetAutoStart(const QString &entryName);
 
-// Pure helpers behind the above.
-QString windowsRunValue(const QString &executablePath);       // "\"C:\\x\\y.exe\" --auto-start"
-QString desktopEntryText(const QString &templateText, const QString &executablePath);
-QString launchAgentText(const QString &templateText, const QString &label, const QString &executablePath);
-QString desktopExecQuote(const QString &arg);                  // quoting rules of the desktop-entry Exec key
-QString autoStartFilePath(const QString &appName);             // Linux/macOS file the entry lives in
+// Folder of the Linux/macOS entry files; tests point it at a folder of their
+// own, an empty string restores the default.
+QString autoStartDir();
+void setAutoStartDirForTesting(const QString &dir);
+// Linux/macOS file the entry lives in (empty on Windows).
+QString autoStartFilePath(const QString &entryName);
+
+// Pure helpers behind the above, available on every platform.
+// The Run value: the path with backslashes, in double quotes, then " --auto-start".
+QString windowsRunValue(const QString &executablePath);
+// One argument of a desktop entry's Exec key, quoted where the Exec rules need it
+// (before the key-file escaping of backslashes and control characters).
+QString desktopExecQuote(const QString &arg);
+// The whole desktop entry: the template's lines with LF endings, its Exec line
+// replaced by this executable with "--auto-start", plus the keys that let a
+// session start it after the tray. An empty template yields a minimal entry.
+QString desktopEntryText(const QString &templateText, const QString &entryName,
+                         const QString &executablePath);
+// The launch-agent property list: the template with Label, Program and
+// ProgramArguments filled in; an unreadable template yields the same keys built anew.
+QString launchAgentText(const QString &templateText, const QString &label,
+                        const QString &executablePath);
 
 } // namespace platform
