@@ -1,0 +1,202 @@
+#include "tray.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMenu>
+#include <QTimer>
+
+#include "connectdialog.h"
+#include "platform.h"
+#include "statusdialog.h"
+
+namespace {
+
+QString launchAgentTemplatePath()
+{
+    const QStringList plists = QDir(QStringLiteral(":/resources"))
+                                   .entryList({QStringLiteral("*.plist")}, QDir::Files, QDir::Name);
+    return plists.isEmpty() ? QString() : QStringLiteral(":/resources/") + plists.first();
+}
+
+} // namespace
+
+bool waitForSystemTray(const QStringList &arguments, int timeoutMs, int intervalMs)
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        return true;
+    if (arguments.size() < 2 || arguments.at(1) != QLatin1String("--auto-start"))
+        return false;
+
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(intervalMs);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            loop.exit(1);
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&loop] {
+        loop.exit(QSystemTrayIcon::isSystemTrayAvailable() ? 1 : 0);
+    });
+    poll.start();
+    deadline.start(timeoutMs);
+    return loop.exec() == 1;
+}
+
+Tray::Tray()
+    : QDialog(nullptr)
+{
+    iconComboBox = std::make_unique<QComboBox>();
+    iconComboBox->addItem(QIcon(QStringLiteral(":/images/carrowvane.png")), tr("Carrowvane"));
+
+    getLogsAction = new QAction(tr("&Get Logs"), this);
+    connect(getLogsAction, &QAction::triggered, this, &Tray::getLogs);
+    autoStartAction = new QAction(tr("&Auto-Start"), this);
+    autoStartAction->setCheckable(true);
+    connect(autoStartAction, &QAction::triggered, this, &Tray::setAutoStart);
+    noAutoStartAction = new QAction(tr("&Do not Auto-Start"), this);
+    noAutoStartAction->setCheckable(true);
+    connect(noAutoStartAction, &QAction::triggered, this, &Tray::unsetAutoStart);
+    openAction = new QAction(tr("&Open"), this);
+    connect(openAction, &QAction::triggered, this, &Tray::open);
+    quitAction = new QAction(tr("&Quit"), this);
+    connect(quitAction, &QAction::triggered, this, &Tray::quit);
+
+    menu = new QMenu(this);
+    QMenu *settings = menu->addMenu(QStringLiteral("Settings"));
+    settings->addAction(autoStartAction);
+    settings->addAction(noAutoStartAction);
+    menu->addSeparator();
+    menu->addAction(getLogsAction);
+    menu->addAction(openAction);
+    menu->addAction(quitAction);
+
+    icon = new QSystemTrayIcon(this);
+    icon->setContextMenu(menu);
+    connect(icon, &QSystemTrayIcon::activated, this, &Tray::iconActivated);
+
+    setIcon(0);
+    icon->setVisible(true);
+
+    const bool enabled = checkAutoStart();
+    autoStartAction->setChecked(enabled);
+    noAutoStartAction->setChecked(!enabled);
+
+    consoleDialog = std::make_unique<ConnectDialog>(this);
+    statusDialog = std::make_unique<StatusDialog>();
+    connect(consoleDialog.get(), &ConnectDialog::connected, this, &Tray::connected);
+}
+
+Tray::~Tray()
+{
+    // The windows go first, while everything they might still signal to exists.
+    if (consoleDialog)
+        disconnect(consoleDialog.get(), nullptr, this, nullptr);
+    consoleDialog.reset();
+    statusDialog.reset();
+}
+
+QString Tray::autoStartEntryName()
+{
+#ifdef Q_OS_MACOS
+    const QString plist = launchAgentTemplatePath();
+    if (!plist.isEmpty())
+        return QFileInfo(plist).completeBaseName();
+#endif
+    return QCoreApplication::applicationName();
+}
+
+QString Tray::autoStartTemplate()
+{
+#if defined(Q_OS_WIN)
+    return {};
+#else
+# if defined(Q_OS_MACOS)
+    QFile file(launchAgentTemplatePath());
+# else
+    QFile file(QStringLiteral(":/resources/carrowvane.desktop"));
+# endif
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+#endif
+}
+
+void Tray::open()
+{
+    consoleDialog->show();
+}
+
+void Tray::setIcon(int index)
+{
+    const QIcon chosen = iconComboBox->itemIcon(index);
+    icon->setIcon(chosen);
+    setWindowIcon(chosen);
+    icon->setToolTip(iconComboBox->itemText(index));
+}
+
+void Tray::iconActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+    case QSystemTrayIcon::DoubleClick:
+        consoleDialog->show();
+        break;
+    default:
+        break;
+    }
+}
+
+void Tray::showMessage(QString title, QString Content)
+{
+    const QSystemTrayIcon::MessageIcon kind = QSystemTrayIcon::Information;
+    const int msecs = 3000;
+    if (messageHook)
+        messageHook(title, Content, kind, msecs);
+    icon->showMessage(title, Content, kind, msecs);
+}
+
+void Tray::quit()
+{
+    consoleDialog->exit();
+}
+
+void Tray::getLogs()
+{
+    statusDialog->handleOpenLogs();
+}
+
+void Tray::setAutoStart()
+{
+    autoStartAction->setChecked(true);
+    noAutoStartAction->setChecked(false);
+    platform::setAutoStart(autoStartEntryName(), QCoreApplication::applicationFilePath(), autoStartTemplate());
+}
+
+void Tray::unsetAutoStart()
+{
+    autoStartAction->setChecked(false);
+    noAutoStartAction->setChecked(true);
+    platform::unsetAutoStart(autoStartEntryName());
+}
+
+bool Tray::checkAutoStart()
+{
+    return platform::isAutoStartEnabled(autoStartEntryName());
+}
+
+void Tray::connected(QString workspace)
+{
+    showMessage(tr("Carrowvane"), tr("Robot connected to ") + workspace);
+}
+
+void Tray::minimizedToTray()
+{
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The program's root object: the notification-area icon with its menu and
+// balloon messages, the per-user auto-start entry, and the owner of the
+// connection console and the status window.
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <QSystemTrayIcon>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QMenu;
+class ConnectDialog;
+class StatusDialog;
+
+// Whether a system tray is there to live in. Started with "--auto-start" (the
+// first argument after the program path), the program may run at login before
+// the desktop's tray exists, so it then waits for one, polling every
+// `intervalMs` with the event loop running, for up to `timeoutMs`.
+bool waitForSystemTray(const QStringList &arguments, int timeoutMs = 30000, int intervalMs = 250);
+
+class Tray : public QDialog
+{
+    Q_OBJECT
+public:
+    Tray();
+    ~Tray() override;
+
+    // The name of this program's auto-start entry: the application name, or on
+    // macOS the launch agent's label.
+    static QString autoStartEntryName();
+    // The embedded entry template of this platform (empty on Windows).
+    static QString autoStartTemplate();
+
+    // Sees every balloon message as it is shown; for the tests, where no
+    // notification area may exist.
+    using MessageHook = std::function<void(const QString &title, const QString &text,
+                                           QSystemTrayIcon::MessageIcon icon, int msecs)>;
+    void setMessageHook(MessageHook hook) { messageHook = std::move(hook); }
+
+    // Read access for the tests.
+    QMenu *trayMenu() const { return menu; }
+    QSystemTrayIcon *trayIcon() const { return icon; }
+    QComboBox *iconList() const { return iconComboBox.get(); }
+    QAction *quitMenuAction() const { return quitAction; }
+    QAction *autoStartMenuAction() const { return autoStartAction; }
+    QAction *noAutoStartMenuAction() const { return noAutoStartAction; }
+    QAction *openMenuAction() const { return openAction; }
+    QAction *getLogsMenuAction() const { return getLogsAction; }
+    ConnectDialog *console() const { return consoleDialog.get(); }
+    StatusDialog *statusWindow() const { return statusDialog.get(); }
+
+public slots:
+    // Shows the console rather than this never-shown dialog.
+    void open() override;
+
+private slots:
+    void setIcon(int index);
+    void iconActivated(QSystemTrayIcon::ActivationReason reason);
+    void showMessage(QString title, QString Content);
+    void quit();
+    void getLogs();
+    void setAutoStart();
+    void unsetAutoStart();
+    bool checkAutoStart();
+    void connected(QString workspace);
+    void minimizedToTray();
+
+private:
+    QAction *quitAction = nullptr;
+    QAction *autoStartAction = nullptr;
+    QAction *noAutoStartAction = nullptr;
+    QAction *openAction = nullptr;
+    QAction *getLogsAction = nullptr;
+    // Never shown, so never given a parent: owned here.
+    std::unique_ptr<QComboBox> iconComboBox;
+    QSystemTrayIcon *icon = nullptr;
+    QMenu *menu = nullptr;
+    MessageHook messageHook;
+    // Top-level windows without a Qt parent, alive exactly as long as the Tray.
+    std::unique_ptr<StatusDialog> statusDialog;
+    std::unique_ptr<ConnectDialog> consoleDialog;
+};
