@@ -1,0 +1,138 @@
+#pragma once
+// The connection console: the program's main window and the controller of its
+// workspaces, sign-ins, robots and logs. Its implementation is split by concern:
+//   connectdialog.cpp     construction, records, notices and questions
+//   consolelayout.cpp     the window form and the session pages
+//   workspaces.cpp        adding, selecting, signing in/out and removing workspaces
+//   robots.cpp            robot lists, connecting, disconnecting, lock mode, exit
+//   logpanel.cpp          log lines, unread badges, search, clearing, log folders
+
+#include <QDialog>
+#include <QFont>
+#include <QList>
+#include <QMap>
+#include <QModelIndex>
+#include <QProcess>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "records.h"
+
+class QLineEdit;
+class QTreeView;
+class QTreeWidgetItem;
+class ProcHandler;
+class TreeItem;
+class TreeWidget;
+
+namespace Ui { class ConnectDialog; }
+
+class ConnectDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ConnectDialog(QWidget *parent = nullptr);
+    ~ConnectDialog() override;
+
+    // The notice ("OK") and question ("Yes"/"No") dialogs; kind 0 error, 1 info, 2 warning.
+    void showNotice(int kind, const QString &title, const QString &text);
+    void askQuestion(int kind, const QString &title, const QString &text, std::function<void(bool)> callback);
+
+    // The cloud domain that completes a bare workspace name ("acme" -> "acme.carrowvane.cloud").
+    static QString cloudDomain();
+
+    // Read access for the tray and the tests.
+    Workspace *workspaceById(const QString &id) const;
+    Workspace *currentWs() const { return currentWorkspace; }
+    const QList<QString> &workspaceIds() const { return workspaceOrder; }
+    bool isDialogOpen() const { return dialogOpen; }
+    static bool isRobotLocked(const QString &robotId);
+    static QString lockDirectory();
+    // The robot's log folder, or an empty string when a name would lead outside the logs folder.
+    static QString logFolder(const QString &workspaceName, const QString &robotName);
+
+signals:
+    void connected(QString workspace);
+    void minimizeToTray();
+
+public slots:
+    void exit();
+    void doHide();
+
+private slots:
+    void handleConnect(Session *ws, QString robotId);
+    Workspace *addConnect(int insertIndex);
+    Workspace *addConnect();
+    void handleWSClicked(QString id);
+    void receivedLog(Session *s, QString time, QString level, QString msg);
+    void authFailed(Session *s);
+    void robotSelected(Session *s, RobotInfo *robot);
+    void robotsListed(Session *s, QList<RobotInfo *> robots);
+    void robotSelectionChanged(Workspace *ws);
+    void robotConnected(Session *s, RobotInfo *robot);
+    void doOpenLogs(Session *s);
+    void doClearLogs(Session *s);
+    void doLockRobot(Session *s, bool locked);
+    void doDisconnect(Session *s, bool exiting);
+    void doConnectRobot(Session *s, QString id, QModelIndex index);
+    void robotExited(Session *s, int exitCode, QProcess::ExitStatus exitStatus);
+
+private:
+    friend class ConsoleTestAccess;   // tests drive private slots through it
+
+    // construction and layout
+    void setupForm();
+    void restoreWorkspaces(bool autoStart);
+    Session *buildSessionPanel(Workspace *workspace, std::unique_ptr<RobotInfo> robot,
+                               const QModelIndex &headerIndex, const QModelIndex &robotIndex);
+    void showPage(QWidget *page);
+    void showTree(TreeWidget *tree);
+
+    // workspaces
+    void removeWorkspace(Workspace *workspace, bool forget);
+    void signOut(const QModelIndex &header, Workspace *workspace);
+    void startRunner(Session *session, const QString &workspace, const QString &identity, const QString &password);
+    void validateField(Session *session, QLineEdit *field);
+    void completeWorkspace();
+    void confirmRemove(Workspace *workspace);
+    // Ends a session's children and releases it once the current event is done.
+    void retireSession(Session *session);
+    // Detaches a handler from the console, ends its child and deletes it once the child is gone.
+    void releaseHandler(ProcHandler *handler, Session *session);
+    // A sign-in that can go no further: the Sign In button returns to idle and a notice says why.
+    void endSignIn(Session *session, const QString &text);
+    // The application's arguments, or the ones a test put in their place.
+    static QStringList startArguments();
+    static inline std::optional<QStringList> argumentsForTesting;
+
+    // robots and logs
+    void connectAll(Workspace *ws);
+    void disconnectAll(Workspace *ws);
+    TreeItem *rowOf(const Session *s) const;
+    TreeItem *rowOf(Workspace *ws, const QModelIndex &index) const;
+    void findInLog(Session *s, QLineEdit *searchField);
+    // Clear and select one item; the selection handler runs even when the
+    // item was already the selection.
+    void selectOnly(Workspace *ws, QTreeWidgetItem *item);
+    QTreeWidgetItem *itemOf(const Session *s) const;
+    QTreeWidgetItem *headerItemOf(const Workspace *ws) const;
+    void wireRobotRow(Workspace *ws, Session *listing, TreeItem *row, const QString &id);
+
+    Session *currentSession() const;
+
+    std::unique_ptr<Ui::ConnectDialog> ui;
+    QFont regularFont;
+    QFont boldFont;
+    Workspace *currentWorkspace = nullptr;
+    // The console owns every workspace from addConnect until removeWorkspace.
+    std::map<QString, Workspace *> workspacesById;
+    QMap<QString, Workspace *> workspacesByHost;
+    QList<QString> workspaceOrder;
+    bool dialogOpen = false;
+    // The page and the tree on display (the form's "ws_widget" and "treeView" slots).
+    QPointer<QWidget> shownPage;
+    QPointer<QTreeView> shownTree;
+};

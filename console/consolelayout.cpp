@@ -1,0 +1,530 @@
+// The console's window form and the four pages of a session panel.
+
+#include "connectdialog.h"
+#include "ui_connectdialog.h"
+
+#include "prochandler.h"
+#include "qbutton.h"
+#include "treewidgets.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpacerItem>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+namespace {
+
+// A log view keeps at most this many lines; older ones drop off the top.
+constexpr int kMaxLogLines = 8192;
+
+QSpacerItem *spacer(QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical)
+{
+    return new QSpacerItem(1, 1, horizontal, vertical);
+}
+
+const char kWorkspaceFieldStyle[] =
+    "QLineEdit{font-size: 1em; color: #fff; background-color: #40444b; padding: 4px; border: 1px solid "
+    "#32353b; border-radius: 4px;  min-width: 180px;} QToolTip { background: #2f3136; color: #ecf2f5; "
+    "padding: 2px; border: 1px solid #202225; } QLineEdit[text=\"\"]{color: #c0cdda }";
+const char kUsernameFieldStyle[] =
+    "QLineEdit{ font-size: 1em; color: #fff; background-color: #40444b; padding: 4px; border: 1px solid "
+    "#32353b; border-radius: 4px; min-width: 180px;} QLineEdit[text=\"\"]{color: #c0cdda}";
+const char kPasswordFieldStyle[] =
+    "QLineEdit{font-size: 1em; color: #fff; background-color: #40444b; padding: 4px; border: 1px solid "
+    "#32353b; border-radius: 4px;  min-width: 180px;} QLineEdit[text=\"\"]{color: #c0cdda}";
+const char kSearchFieldStyle[] =
+    "QLineEdit{color: #fff; background-color: #40444b; padding: 4px; border: 0; font-size: 1em; "
+    "min-width: 120px; max-width: 180px;} QLineEdit[text=\"\"]{color: #c0cdda}";
+const char kLogViewStyle[] =
+    "font-size: 1.1em; background-color: #36393f; color: #fff; margin: 0px; padding: 8px; "
+    "selection-background-color: #c0cdda; border: 0; ";
+
+QStringList list(std::initializer_list<const char *> values)
+{
+    QStringList out;
+    for (const char *v : values)
+        out << QString::fromLatin1(v);
+    return out;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The window form
+// ---------------------------------------------------------------------------
+
+void Ui::ConnectDialog::setupUi(QDialog *dialog)
+{
+    if (dialog->objectName().isEmpty())
+        dialog->setObjectName(QStringLiteral("ConnectDialog"));
+    dialog->resize(993, 568);
+    dialog->setStyleSheet(QStringLiteral("background-color: #202225"));
+
+    gridLayout = new QGridLayout(dialog);
+    gridLayout->setObjectName(QStringLiteral("gridLayout"));
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+
+    top_h_layout = new QHBoxLayout();
+    top_h_layout->setObjectName(QStringLiteral("top_h_layout"));
+    gridLayout->addLayout(top_h_layout, 0, 0, 1, 3);
+
+    left_v_layout = new QVBoxLayout();
+    left_v_layout->setObjectName(QStringLiteral("left_v_layout"));
+    gridLayout->addLayout(left_v_layout, 1, 0, 1, 1);
+
+    right_v_layout = new QVBoxLayout();
+    right_v_layout->setObjectName(QStringLiteral("right_v_layout"));
+    gridLayout->addLayout(right_v_layout, 1, 2, 1, 1);
+
+    bottom_h_layout = new QHBoxLayout();
+    bottom_h_layout->setObjectName(QStringLiteral("bottom_h_layout"));
+    gridLayout->addLayout(bottom_h_layout, 2, 0, 1, 3);
+
+    v_layout = new QVBoxLayout();
+    v_layout->setObjectName(QStringLiteral("v_layout"));
+    v_layout->setSpacing(0);
+    v_layout->setSizeConstraint(QLayout::SetMaximumSize);
+
+    inner_h_layout_2 = new QHBoxLayout();
+    inner_h_layout_2->setObjectName(QStringLiteral("inner_h_layout_2"));
+    inner_h_layout_2->setSpacing(0);
+
+    // 1. The workspace strip.
+    scrollWidget = new QWidget(dialog);
+    scrollWidget->setObjectName(QStringLiteral("scrollWidget"));
+    scrollWidget->setMinimumSize(QSize(0, 0));
+    scrollWidget->setMaximumSize(QSize(72, 16777215));
+    QFont antialiased;
+    antialiased.setStyleStrategy(QFont::PreferAntialias);
+    scrollWidget->setFont(antialiased);
+    scrollWidget->setStyleSheet(QStringLiteral("border: 0;"));
+    gridLayout_6 = new QGridLayout(scrollWidget);
+    gridLayout_6->setObjectName(QStringLiteral("gridLayout_6"));
+    gridLayout_6->setContentsMargins(0, 0, 0, 0);
+
+    scrollArea_2 = new QScrollArea(scrollWidget);
+    scrollArea_2->setObjectName(QStringLiteral("scrollArea_2"));
+    scrollArea_2->setStyleSheet(QStringLiteral("background-color: #202225;"));
+    scrollArea_2->setLineWidth(0);
+    scrollArea_2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea_2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea_2->setWidgetResizable(true);
+    scrollArea_2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    scrollAreaWidgetContents_2 = new QWidget();
+    scrollAreaWidgetContents_2->setObjectName(QStringLiteral("scrollAreaWidgetContents_2"));
+    scrollAreaWidgetContents_2->setGeometry(QRect(0, 0, 72, 548));
+    scrollAreaWidgetContents_2->setMinimumSize(QSize(72, 0));
+    scrollAreaWidgetContents_2->setStyleSheet(QString());
+    gridLayout_7 = new QGridLayout(scrollAreaWidgetContents_2);
+    gridLayout_7->setObjectName(QStringLiteral("gridLayout_7"));
+    gridLayout_7->setSpacing(0);
+    gridLayout_7->setContentsMargins(0, 8, 0, 8);
+    scroll_v_layout = new QVBoxLayout();
+    scroll_v_layout->setObjectName(QStringLiteral("scroll_v_layout"));
+    scroll_v_layout->setSpacing(12);
+    scroll_v_layout->setContentsMargins(0, -1, 0, -1);
+    verticalSpacer = new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    scroll_v_layout->addItem(verticalSpacer);
+    versionText = new QLabel(scrollAreaWidgetContents_2);
+    versionText->setObjectName(QStringLiteral("versionText"));
+    QFont small;
+    small.setPointSize(8);
+    versionText->setFont(small);
+    versionText->setTextFormat(Qt::AutoText);
+    versionText->setAlignment(Qt::AlignCenter);
+    versionText->setMargin(0);
+    scroll_v_layout->addWidget(versionText);
+    gridLayout_7->addLayout(scroll_v_layout, 0, 0, 1, 1);
+    scrollArea_2->setWidget(scrollAreaWidgetContents_2);
+    gridLayout_6->addWidget(scrollArea_2, 0, 0, 1, 1);
+    inner_h_layout_2->addWidget(scrollWidget);
+
+    // 2. The robots column.
+    tabBarWidget = new QWidget(dialog);
+    tabBarWidget->setObjectName(QStringLiteral("tabBarWidget"));
+    tabBarWidget->setMinimumSize(QSize(240, 0));
+    tabBarWidget->setMaximumSize(QSize(240, 16777215));
+    tabBarWidget->setStyleSheet(QStringLiteral("background-color: #202225;"));
+    gridLayout_2 = new QGridLayout(tabBarWidget);
+    gridLayout_2->setObjectName(QStringLiteral("gridLayout_2"));
+    gridLayout_2->setContentsMargins(0, 0, 0, 0);
+    scrollArea = new QScrollArea(tabBarWidget);
+    scrollArea->setObjectName(QStringLiteral("scrollArea"));
+    scrollArea->setStyleSheet(QStringLiteral("background-color: #292b2f;\nborder-top-left-radius: 0px;"));
+    scrollArea->setWidgetResizable(true);
+    scrollArea->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    scrollAreaWidgetContents_4 = new QWidget();
+    scrollAreaWidgetContents_4->setObjectName(QStringLiteral("scrollAreaWidgetContents_4"));
+    scrollAreaWidgetContents_4->setGeometry(QRect(0, 0, 240, 548));
+    gridLayout_3 = new QGridLayout(scrollAreaWidgetContents_4);
+    gridLayout_3->setObjectName(QStringLiteral("gridLayout_3"));
+    gridLayout_3->setContentsMargins(0, 0, 0, 0);
+    ws_v_layout = new QVBoxLayout();
+    ws_v_layout->setObjectName(QStringLiteral("ws_v_layout"));
+    ws_v_layout->setSpacing(24);
+    btn_workspace_name = new QPushButton(scrollAreaWidgetContents_4);
+    btn_workspace_name->setObjectName(QStringLiteral("btn_workspace_name"));
+    btn_workspace_name->setMinimumSize(QSize(0, 24));
+    QFont bold;
+    bold.setBold(true);
+    btn_workspace_name->setFont(bold);
+    btn_workspace_name->setStyleSheet(QStringLiteral(
+        "color: #fff;\nfont-weight: bold;\nfont-size: 14px;\nborder-bottom: 1px solid #325170;\n"
+        "text-align: left;\npadding: 12px 18px;\nborder: 0;\noutline: 0;"));
+    ws_v_layout->addWidget(btn_workspace_name);
+    treeView = new QTreeView(scrollAreaWidgetContents_4);
+    treeView->setObjectName(QStringLiteral("treeView"));
+    treeView->setDragEnabled(true);
+    treeView->setDragDropMode(QAbstractItemView::InternalMove);
+    ws_v_layout->addWidget(treeView);
+    gridLayout_3->addLayout(ws_v_layout, 0, 0, 1, 1);
+    scrollArea->setWidget(scrollAreaWidgetContents_4);
+    gridLayout_2->addWidget(scrollArea, 0, 0, 1, 1);
+    inner_h_layout_2->addWidget(tabBarWidget);
+
+    // 3. The page placeholder.
+    ws_widget = new QWidget(dialog);
+    ws_widget->setObjectName(QStringLiteral("ws_widget"));
+    ws_widget->setStyleSheet(QStringLiteral("background-color: #567aa0"));
+    verticalLayout = new QVBoxLayout(ws_widget);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    label = new QLabel(ws_widget);
+    label->setObjectName(QStringLiteral("label"));
+    label->setPixmap(QPixmap(QStringLiteral(":/images/carrowvane-logo-alt.png")));
+    label->setMargin(12);
+    verticalLayout->addWidget(label);
+    formLayout = new QFormLayout();
+    formLayout->setObjectName(QStringLiteral("formLayout"));
+    label_2 = new QLabel(ws_widget);
+    label_2->setObjectName(QStringLiteral("label_2"));
+    formLayout->setWidget(0, QFormLayout::LabelRole, label_2);
+    lineEdit = new QLineEdit(ws_widget);
+    lineEdit->setObjectName(QStringLiteral("lineEdit"));
+    formLayout->setWidget(0, QFormLayout::FieldRole, lineEdit);
+    label_3 = new QLabel(ws_widget);
+    label_3->setObjectName(QStringLiteral("label_3"));
+    formLayout->setWidget(1, QFormLayout::LabelRole, label_3);
+    lineEdit_2 = new QLineEdit(ws_widget);
+    lineEdit_2->setObjectName(QStringLiteral("lineEdit_2"));
+    formLayout->setWidget(1, QFormLayout::FieldRole, lineEdit_2);
+    label_4 = new QLabel(ws_widget);
+    label_4->setObjectName(QStringLiteral("label_4"));
+    formLayout->setWidget(2, QFormLayout::LabelRole, label_4);
+    lineEdit_3 = new QLineEdit(ws_widget);
+    lineEdit_3->setObjectName(QStringLiteral("lineEdit_3"));
+    formLayout->setWidget(2, QFormLayout::FieldRole, lineEdit_3);
+    verticalLayout->addLayout(formLayout);
+    horizontalWidget = new QWidget(ws_widget);
+    horizontalWidget->setObjectName(QStringLiteral("horizontalWidget"));
+    horizontalWidget->setStyleSheet(
+        QStringLiteral("background-color: #3c6084;\nborder-bottom: 1px solid #16324e;"));
+    horizontalLayout = new QHBoxLayout(horizontalWidget);
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    pushButton_2 = new QPushButton(horizontalWidget);
+    pushButton_2->setObjectName(QStringLiteral("pushButton_2"));
+    horizontalLayout->addWidget(pushButton_2);
+    pushButton = new QPushButton(horizontalWidget);
+    pushButton->setObjectName(QStringLiteral("pushButton"));
+    horizontalLayout->addWidget(pushButton);
+    verticalLayout->addWidget(horizontalWidget);
+    inner_h_layout_2->addWidget(ws_widget);
+
+    v_layout->addLayout(inner_h_layout_2);
+    gridLayout->addLayout(v_layout, 1, 1, 1, 1);
+
+    retranslateUi(dialog);
+}
+
+void Ui::ConnectDialog::retranslateUi(QDialog *dialog)
+{
+    dialog->setWindowTitle(QStringLiteral("Carrowvane Connect"));
+    versionText->setText(QStringLiteral("v24.7.0"));
+    btn_workspace_name->setText(QStringLiteral("Workspace"));
+    label_2->setText(QStringLiteral("TextLabel"));
+    label_3->setText(QStringLiteral("TextLabel"));
+    label_4->setText(QStringLiteral("TextLabel"));
+    pushButton_2->setText(QStringLiteral("PushButton"));
+    pushButton->setText(QStringLiteral("PushButton"));
+}
+
+// ---------------------------------------------------------------------------
+// Which page and which tree are on display
+// ---------------------------------------------------------------------------
+
+void ConnectDialog::showPage(QWidget *page)
+{
+    if (shownPage && shownPage != page)
+        shownPage->hide();
+    shownPage = page;
+    if (page)
+        page->show();
+}
+
+void ConnectDialog::showTree(TreeWidget *tree)
+{
+    if (shownTree && shownTree != tree)
+        shownTree->hide();
+    shownTree = tree;
+    if (tree)
+        tree->show();
+}
+
+// ---------------------------------------------------------------------------
+// A session panel: sign-in form, log view, "no robots" and "robot offline"
+// ---------------------------------------------------------------------------
+
+Session *ConnectDialog::buildSessionPanel(Workspace *workspace, std::unique_ptr<RobotInfo> robot,
+                                          const QModelIndex &headerIndex, const QModelIndex &robotIndex)
+{
+    Q_UNUSED(headerIndex);
+    auto *s = new Session(workspace);
+    s->robot = robot ? std::move(robot) : std::make_unique<RobotInfo>();
+    s->robotIndex = robotIndex;
+
+    // 1. Sign-in page.
+    auto *signInPage = new QWidget();
+    signInPage->setProperty("class", QStringLiteral("connect_widget"));
+    signInPage->setStyleSheet(QStringLiteral("QWidget{background-color: #36393f; padding: 4px}"));
+    auto *signInGrid = new QGridLayout(signInPage);
+    signInGrid->setContentsMargins(0, 0, 0, 0);
+    auto *signInColumn = new QVBoxLayout();
+    signInColumn->setContentsMargins(0, 0, 0, 0);
+    signInGrid->addLayout(signInColumn, 0, 0);
+    signInColumn->addItem(spacer(QSizePolicy::Fixed, QSizePolicy::Expanding));
+    auto *signInLogo = new QLabel(signInPage);
+    signInLogo->setPixmap(QPixmap(QStringLiteral(":/images/carrowvane-logo-alt.png")));
+    signInLogo->setAlignment(Qt::AlignCenter);
+    signInLogo->setStyleSheet(QStringLiteral("margin: 2px; margin-bottom: 32px;"));
+    signInColumn->addWidget(signInLogo);
+    auto *formRow = new QHBoxLayout();
+    formRow->addItem(spacer(QSizePolicy::Expanding, QSizePolicy::Fixed));
+    auto *form = new QFormLayout();
+    form->setVerticalSpacing(12);
+    form->setHorizontalSpacing(24);
+    formRow->addLayout(form);
+    formRow->addItem(spacer(QSizePolicy::Expanding, QSizePolicy::Fixed));
+    signInColumn->addLayout(formRow);
+    signInColumn->addItem(spacer(QSizePolicy::Fixed, QSizePolicy::Expanding));
+
+    auto addField = [&](const QString &labelText, const QString &labelStyle, const QString &placeholder,
+                        const char *fieldStyle) {
+        auto *label = new QLabel(labelText, signInPage);
+        label->setFont(regularFont);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setStyleSheet(labelStyle);
+        auto *field = new QLineEdit(signInPage);
+        field->setFont(regularFont);
+        field->setMaxLength(128);
+        field->setPlaceholderText(placeholder);
+        field->setStyleSheet(QString::fromLatin1(fieldStyle));
+        form->addRow(label, field);
+        return field;
+    };
+    const QString otherLabelStyle =
+        QStringLiteral("color: #fff; font-size: 1.1em; min-width: 96px; margin-top: 0px");
+    s->workspaceEdit = addField(
+        QStringLiteral("Workspace"),
+        QStringLiteral("color: #fff; font-size: 1.1em; min-width: 96px; margin-top: 0px;"),
+        QStringLiteral("Enter your workspace"), kWorkspaceFieldStyle);
+    s->workspaceEdit->setToolTip(QStringLiteral("your_workspace.") + cloudDomain());
+    s->identityEdit = addField(QStringLiteral("Username"), otherLabelStyle,
+                               QStringLiteral("Enter your email"), kUsernameFieldStyle);
+    s->passwordEdit = addField(QStringLiteral("Password"), otherLabelStyle,
+                               QStringLiteral("Enter your password"), kPasswordFieldStyle);
+    s->passwordEdit->setEchoMode(QLineEdit::Password);
+
+    auto *buttonRow = new QWidget(signInPage);
+    buttonRow->setMinimumHeight(64);
+    auto *buttonRowLayout = new QHBoxLayout(buttonRow);
+    buttonRowLayout->setSpacing(0);
+    buttonRowLayout->setContentsMargins(0, 0, 0, 0);
+    buttonRowLayout->addItem(spacer(QSizePolicy::Expanding, QSizePolicy::Fixed));
+    auto *signInButton = new QLoadingButton(list({"#8e9297", "#3ba55d", "#328c4f", "#45bf6c"}),
+                                            list({"#36393f", "#ecf2f5"}), list({"6px"}),
+                                            QStringLiteral("transparent"), QStringLiteral("0px"),
+                                            QStringLiteral("8px 16px"), QStringLiteral("64px"),
+                                            QStringLiteral("0px"));
+    signInButton->setText(QStringLiteral("Sign In"));
+    signInButton->setEnabled(false);
+    signInButton->setGif(QStringLiteral(":/images/loading.gif"));
+    buttonRowLayout->addWidget(signInButton);
+    form->addRow(new QLabel(signInPage), buttonRow);
+    s->signInButton = signInButton;
+    s->signInPage = signInPage;
+
+    for (QLineEdit *field : {s->workspaceEdit.data(), s->identityEdit.data(), s->passwordEdit.data()}) {
+        connect(field, &QLineEdit::textChanged, s, [this, s, field] { validateField(s, field); });
+        connect(field, &QLineEdit::returnPressed, s, [this] { completeWorkspace(); });
+    }
+    connect(signInButton, &QPushButton::clicked, s, [this, s] { handleConnect(s, QString()); });
+
+    // 2. Log page.
+    auto *logPage = new QWidget();
+    logPage->setStyleSheet(QStringLiteral("background-color: #36393f"));
+    auto *logLayout = new QVBoxLayout(logPage);
+    logLayout->setContentsMargins(0, 0, 0, 0);
+    auto *toolbar = new QWidget(logPage);
+    toolbar->setObjectName(QStringLiteral("toolbar_widget"));
+    toolbar->setStyleSheet(QStringLiteral(
+        "QWidget{background-color: #36393f;} QWidget#toolbar_widget{border-bottom: 1px solid #202225;}"));
+    toolbar->setFixedHeight(48);
+    auto *toolbarLayout = new QHBoxLayout(toolbar);
+    toolbarLayout->setAlignment(Qt::AlignLeft);
+    toolbarLayout->setSpacing(8);
+    toolbarLayout->setContentsMargins(16, 8, 16, 8);
+    auto *robotIcon = new QLabel(toolbar);
+    robotIcon->setPixmap(QPixmap(QStringLiteral(":/images/robot_icon.png")));
+    toolbarLayout->addWidget(robotIcon);
+    auto *robotName = new QLabel(toolbar);
+    robotName->setObjectName(QStringLiteral("robot_name"));
+    robotName->setFont(boldFont);
+    robotName->setStyleSheet(QStringLiteral("color: #fff; font-size: 1em;"));
+    // Robot names come from the cloud: never interpret them as markup.
+    robotName->setTextFormat(Qt::PlainText);
+    robotName->setText(s->robot->name);
+    toolbarLayout->addWidget(robotName);
+    toolbarLayout->addItem(spacer(QSizePolicy::Expanding, QSizePolicy::Fixed));
+
+    auto *search = new QLineEdit(toolbar);
+    search->setObjectName(QStringLiteral("search_field"));
+    search->setFont(regularFont);
+    search->setPlaceholderText(QStringLiteral("Search"));
+    search->setStyleSheet(QString::fromLatin1(kSearchFieldStyle));
+    search->addAction(QIcon(QStringLiteral(":/images/search_icon.png")), QLineEdit::LeadingPosition);
+    auto optionButton = [&](const QString &icon, const QString &tip) {
+        auto *button = new QButton(list({"transparent", "transparent", "#36393f", "transparent"}),
+                                   list({"#fff"}), list({"4px"}), QStringLiteral("transparent"),
+                                   QStringLiteral("0px"), QStringLiteral("4px"), QStringLiteral("0px"),
+                                   QStringLiteral("0px"));
+        button->setIcon(QIcon(icon));
+        button->setToolTip(tip);
+        button->setCheckable(true);
+        auto *action = new QWidgetAction(search);
+        action->setDefaultWidget(button);
+        search->addAction(action, QLineEdit::TrailingPosition);
+        return button;
+    };
+    QButton *wordMatch = optionButton(QStringLiteral(":/images/match.png"), QStringLiteral("Word match"));
+    QButton *caseSensitive = optionButton(QStringLiteral(":/images/case.png"), QStringLiteral("Case sensitive"));
+    toolbarLayout->addWidget(search);
+    auto *clearLogs = new QButton(list({"transparent", "transparent", "#40444b", "#40444b"}), list({"#fff"}),
+                                  list({"4px"}), QStringLiteral("#2f3136"), QStringLiteral("0px"),
+                                  QStringLiteral("4px"), QStringLiteral("0px"), QStringLiteral("0px"));
+    clearLogs->setIcon(QIcon(QStringLiteral(":/images/trash_icon.png")));
+    clearLogs->setToolTip(QStringLiteral("Clear Logs"));
+    toolbarLayout->addWidget(clearLogs);
+    logLayout->addWidget(toolbar);
+
+    auto *logView = new QPlainTextEdit(logPage);
+    logView->setReadOnly(true);
+    logView->setFont(regularFont);
+    logView->setStyleSheet(QString::fromLatin1(kLogViewStyle));
+    logView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    logView->setMaximumBlockCount(kMaxLogLines);
+    logLayout->addWidget(logView);
+    s->logPage = logPage;
+    s->logView = logView;
+
+    connect(search, &QLineEdit::returnPressed, s, [this, s, search] { findInLog(s, search); });
+    connect(wordMatch, &QPushButton::toggled, s, [s](bool on) { s->wordMatch = on; });
+    connect(caseSensitive, &QPushButton::toggled, s, [s](bool on) { s->caseSensitive = on; });
+    connect(clearLogs, &QPushButton::clicked, s, [this, s] { doClearLogs(s); });
+
+    // 3. No-robots page.
+    auto *noRobotsPage = new QWidget();
+    noRobotsPage->setStyleSheet(QStringLiteral("background-color: #36393f"));
+    auto *noRobotsLayout = new QVBoxLayout(noRobotsPage);
+    noRobotsLayout->setContentsMargins(0, 0, 0, 0);
+    noRobotsLayout->addItem(spacer(QSizePolicy::Fixed, QSizePolicy::Expanding));
+    auto *noRobotsLogo = new QLabel(noRobotsPage);
+    noRobotsLogo->setPixmap(QPixmap(QStringLiteral(":/images/carrowvane-logo-alt.png")));
+    noRobotsLogo->setAlignment(Qt::AlignCenter);
+    noRobotsLogo->setStyleSheet(QStringLiteral("margin: 0; margin-bottom: 24px;"));
+    noRobotsLayout->addWidget(noRobotsLogo);
+    auto *noRobotsText = new QLabel(QStringLiteral("There are no robots connected."), noRobotsPage);
+    noRobotsText->setFont(regularFont);
+    noRobotsText->setStyleSheet(QStringLiteral("color: #fff; font-size: 1em;"));
+    noRobotsText->setAlignment(Qt::AlignCenter);
+    noRobotsLayout->addWidget(noRobotsText);
+    noRobotsLayout->addItem(spacer(QSizePolicy::Fixed, QSizePolicy::Expanding));
+    s->noRobotsPage = noRobotsPage;
+
+    // 4. Offline page.
+    auto *offlinePage = new QWidget();
+    offlinePage->setStyleSheet(QStringLiteral("background-color: #36393f"));
+    auto *offlineLayout = new QVBoxLayout(offlinePage);
+    offlineLayout->setContentsMargins(0, 0, 0, 0);
+    offlineLayout->addItem(spacer(QSizePolicy::Fixed, QSizePolicy::Expanding));
+    auto *offlinePicture = new QLabel(offlinePage);
+    offlinePicture->setPixmap(QPixmap(QStringLiteral(":/images/robot_offline.png"))
+                                  .scaled(72, 121, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    offlinePicture->setAlignment(Qt::AlignCenter);
+    offlinePicture->setStyleSheet(QStringLiteral("margin: 0; margin-bottom: 36px;"));
+    offlineLayout->addWidget(offlinePicture);
+    auto *offlineText = new QLabel(
+        QStringLiteral("This robot is currently offline.\nPlease connect it or select another one."),
+        offlinePage);
+    offlineText->setWordWrap(true);
+    offlineText->setFont(regularFont);
+    offlineText->setStyleSheet(QStringLiteral("color: #fff; font-size: 1em; margin-bottom: 12px;"));
+    offlineText->setAlignment(Qt::AlignCenter);
+    offlineLayout->addWidget(offlineText);
+    auto *connectColumn = new QVBoxLayout();
+    connectColumn->setAlignment(Qt::AlignHCenter);
+    auto *connectButton = new QButton(list({"#c0cdda", "#3ba55d", "#328c4f", "#45bf6c"}),
+                                      list({"#8e9297", "#ecf2f5"}), list({"6px"}),
+                                      QStringLiteral("transparent"), QStringLiteral("0px"),
+                                      QStringLiteral("8px 16px"), QStringLiteral("64px"), QStringLiteral("0px"));
+    connectButton->setText(QStringLiteral("Connect"));
+    connectButton->setMaximumWidth(240);
+    connectColumn->addWidget(connectButton, 0, Qt::AlignHCenter);
+    offlineLayout->addLayout(connectColumn);
+    offlineLayout->addItem(spacer(QSizePolicy::Fixed, QSizePolicy::Expanding));
+    auto *crashDump = new QCheckBox(QStringLiteral("Send crash dump report"), offlinePage);
+    crashDump->setToolTip(QStringLiteral("Help us resolve issues when robot crashes"));
+    crashDump->setStyleSheet(
+        QStringLiteral("color: #BEBEBE; font-size: 12px; margin-top: 64px; margin-left: 16px"));
+    crashDump->setChecked(s->sendCrashDump);
+    offlineLayout->addWidget(crashDump);
+    auto *noAttach = new QCheckBox(QStringLiteral("Do not attach to designer"), offlinePage);
+    noAttach->setToolTip(QStringLiteral("You won't see the debug messages and the node colorings in the Flow "
+                                        "Designer but robot speed will not be throttled"));
+    noAttach->setStyleSheet(QStringLiteral(
+        "color: #BEBEBE; font-size: 12px; margin-bottom: 16px; margin-top: 8px; margin-left: 16px"));
+    noAttach->setChecked(s->doNotAttach);
+    offlineLayout->addWidget(noAttach);
+    s->offlinePage = offlinePage;
+
+    connect(connectButton, &QPushButton::clicked, s, [this, s] {
+        if (TreeItem *row = rowOf(s))
+            row->connectEntry()->trigger();
+    });
+    connect(crashDump, &QCheckBox::toggled, s, [s](bool on) { s->sendCrashDump = on; });
+    connect(noAttach, &QCheckBox::toggled, s, [s](bool on) { s->doNotAttach = on; });
+
+    // Pages join the console's page area hidden; the console shows one at a time.
+    for (QWidget *page : {signInPage, logPage, noRobotsPage, offlinePage}) {
+        page->hide();
+        ui->inner_h_layout_2->addWidget(page);
+    }
+    s->currentPage = signInPage;
+
+    // A panel replaces any session still registered under the same robot.
+    if (Session *previous = workspace->sessions.value(s->robot->id, nullptr))
+        retireSession(previous);
+    workspace->sessions.insert(s->robot->id, s);
+    return s;
+}

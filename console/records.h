@@ -1,0 +1,105 @@
+#pragma once
+// The console's records: a workspace in the sidebar, a session (one panel of a
+// workspace), and the sign-in data a workspace last used.
+
+#include <QList>
+#include <QMap>
+#include <QMetaType>
+#include <QModelIndex>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "robotinfo.h"
+
+class QAction;
+class QCheckBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QTreeWidgetItem;
+class QWidget;
+class ProcHandler;
+class QLoadingButton;
+class TreeWidget;
+class Workspace;
+
+struct Credentials {
+    QString workspace;
+    QString identity;
+    QString password;
+};
+
+// One panel of a workspace: the sign-in session (robot id "") or one robot.
+// Retired sessions are released with deleteLater, so a report that is still
+// being delivered never reaches freed memory.
+class Session : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Session(Workspace *owner);
+    ~Session() override;
+
+    Workspace *workspace = nullptr;
+    QPointer<ProcHandler> runner;
+    QPointer<ProcHandler> agent;
+    QPointer<QWidget> currentPage;
+    QPointer<QWidget> signInPage;
+    QPointer<QLineEdit> workspaceEdit;
+    QPointer<QLineEdit> identityEdit;
+    QPointer<QLineEdit> passwordEdit;
+    QPointer<QLoadingButton> signInButton;
+    QPointer<QWidget> logPage;
+    QPointer<QPlainTextEdit> logView;
+    QPointer<QWidget> noRobotsPage;
+    QPointer<QWidget> offlinePage;
+    bool doNotAttach = false;
+    bool sendCrashDump = true;
+    std::unique_ptr<RobotInfo> robot;
+    QPersistentModelIndex robotIndex;
+    bool connected = false;
+    bool caseSensitive = false;
+    bool wordMatch = false;
+    // True from a sign-in's start until its runner lists robots, reports
+    // failure, or can go no further.
+    bool signingIn = false;
+};
+
+// One workspace button in the sidebar with its robot tree and sessions.
+class Workspace : public QObject
+{
+    Q_OBJECT
+public:
+    Workspace();
+    ~Workspace() override;
+
+    Session *session(const QString &robotId) const { return sessions.value(robotId, nullptr); }
+
+    QString name = QStringLiteral("Workspace");
+    QString selectedRobotId;
+    QPointer<QWidget> buttonWidget;
+    QPointer<QLabel> badge;
+    QPointer<QHBoxLayout> buttonLayout;
+    QPointer<TreeWidget> tree;
+    QTreeWidgetItem *currentItem = nullptr;
+    // Sessions by robot id, ordered by id; the workspace owns them.
+    QMap<QString, Session *> sessions;
+    QPersistentModelIndex headerIndex;
+    QList<QString> robotIds;
+    QPointer<QMenu> menu;
+    QPointer<QAction> signOutAction;
+    QPointer<QAction> removeAction;
+    bool agentStarted = false;
+    QString id;
+    std::unique_ptr<Credentials> credentials;
+};
+
+Q_DECLARE_METATYPE(Workspace *)
+Q_DECLARE_METATYPE(Session *)
+
+// Registers "Workspace*", "Session*", "RobotInfo*" and "QList<RobotInfo*>" so the
+// records can travel through queued signals; safe to call more than once.
+void registerConsoleMetaTypes();

@@ -1,0 +1,72 @@
+#pragma once
+// The console's window form "ConnectDialog", built in code with the designer's
+// object names so that the console and its tests address widgets by them.
+
+class QDialog;
+class QFrame;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QSpacerItem;
+class QTreeView;
+class QVBoxLayout;
+class QWidget;
+class QFormLayout;
+
+namespace Ui {
+
+class ConnectDialog
+{
+public:
+    QGridLayout *gridLayout = nullptr;
+    QHBoxLayout *top_h_layout = nullptr;
+    QVBoxLayout *left_v_layout = nullptr;
+    QVBoxLayout *right_v_layout = nullptr;
+    QHBoxLayout *bottom_h_layout = nullptr;
+    QVBoxLayout *v_layout = nullptr;
+    QHBoxLayout *inner_h_layout_2 = nullptr;
+
+    // Workspace strip.
+    QWidget *scrollWidget = nullptr;
+    QGridLayout *gridLayout_6 = nullptr;
+    QScrollArea *scrollArea_2 = nullptr;
+    QWidget *scrollAreaWidgetContents_2 = nullptr;
+    QGridLayout *gridLayout_7 = nullptr;
+    QVBoxLayout *scroll_v_layout = nullptr;
+    QSpacerItem *verticalSpacer = nullptr;
+    QLabel *versionText = nullptr;
+
+    // Robots column.
+    QWidget *tabBarWidget = nullptr;
+    QGridLayout *gridLayout_2 = nullptr;
+    QScrollArea *scrollArea = nullptr;
+    QWidget *scrollAreaWidgetContents_4 = nullptr;
+    QGridLayout *gridLayout_3 = nullptr;
+    QVBoxLayout *ws_v_layout = nullptr;
+    QPushButton *btn_workspace_name = nullptr;
+    QTreeView *treeView = nullptr;
+
+    // Page placeholder with its designer content, never filled or connected.
+    QWidget *ws_widget = nullptr;
+    QVBoxLayout *verticalLayout = nullptr;
+    QLabel *label = nullptr;
+    QFormLayout *formLayout = nullptr;
+    QLabel *label_2 = nullptr;
+    QLineEdit *lineEdit = nullptr;
+    QLabel *label_3 = nullptr;
+    QLineEdit *lineEdit_2 = nullptr;
+    QLabel *label_4 = nullptr;
+    QLineEdit *lineEdit_3 = nullptr;
+    QWidget *horizontalWidget = nullptr;
+    QHBoxLayout *horizontalLayout = nullptr;
+    QPushButton *pushButton_2 = nullptr;
+    QPushButton *pushButton = nullptr;
+
+    void setupUi(QDialog *dialog);
+    void retranslateUi(QDialog *dialog);
+};
+
+} // namespace Ui
