@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpacerItem>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -156,9 +157,19 @@ QTextEdit *StatusDialog::logView() const
 
 void StatusDialog::handleLog(QString time, QString level, QString msg)
 {
-    ui->logs->append(time + QLatin1Char(' ') + level.toUpper() + QLatin1Char(' ') + msg);
+    const QString line = time + QLatin1Char(' ') + level.toUpper() + QLatin1Char(' ') + msg;
 
+    // QTextEdit::append would read a line that looks like markup as HTML; a
+    // robot's log line is plain text, always.
     QTextDocument *doc = ui->logs->document();
+    QScrollBar *bar = ui->logs->verticalScrollBar();
+    const bool atBottom = bar->value() >= bar->maximum();
+    QTextCursor end(doc);
+    end.movePosition(QTextCursor::End);
+    if (!doc->isEmpty())
+        end.insertBlock();
+    end.insertText(line);
+
     const int excess = doc->blockCount() - maxLogLines;
     if (excess > 0) {
         // The oldest lines go together with their paragraph separators.
@@ -167,6 +178,9 @@ void StatusDialog::handleLog(QString time, QString level, QString msg)
         cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, excess);
         cursor.removeSelectedText();
     }
+    // Follow new lines only while the reader is at the end of the log.
+    if (atBottom)
+        bar->setValue(bar->maximum());
 }
 
 void StatusDialog::handleStatusChange(StatusDialog::Status status)

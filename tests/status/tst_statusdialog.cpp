@@ -194,9 +194,22 @@ void TestStatusDialog::logLineFormat()
     StatusDialog d;
     d.handleLog(QStringLiteral("12:00:01"), QStringLiteral("warn"), QStringLiteral("disk <almost> full"));
     d.handleLog(QStringLiteral("12:00:02"), QStringLiteral("Info"), QStringLiteral("done"));
-    // Messages are plain text, never markup.
     QCOMPARE(d.logView()->toPlainText(),
              QStringLiteral("12:00:01 WARN disk <almost> full\n12:00:02 INFO done"));
+
+    // Messages are plain text, never markup, whatever they look like.
+    const QStringList markup = {
+        QStringLiteral("<b>bold</b> &amp; <i>it</i>"),
+        QStringLiteral("<img src=\"file:///etc/passwd\"> <a href=\"x\">link</a>"),
+        QStringLiteral("<!-- hidden --> text"),
+        QStringLiteral("<table><tr><td>cell</td></tr></table>"),
+        QStringLiteral("  two  blanks\tand a tab"),
+    };
+    for (const QString &msg : markup) {
+        d.handleLog(QStringLiteral("12:00:03"), QStringLiteral("info"), msg);
+        QCOMPARE(d.logView()->document()->lastBlock().text(), QStringLiteral("12:00:03 INFO ") + msg);
+    }
+    QCOMPARE(d.logView()->document()->blockCount(), 2 + int(markup.size()));
 
     QTest::mouseClick(button(d, "clearButton"), Qt::LeftButton);
     QCOMPARE(d.logView()->toPlainText(), QString());
