@@ -1,0 +1,572 @@
+// Loading, saving and changing credentials.yaml, including the files that the
+// store must survive: damaged, oddly shaped, unwritable.
+
+#include "credentialstore.h"
+#include "peerwrites.h"
+#include "storetest.h"
+
+#include <QFileInfo>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace storetest;
+
+namespace {
+
+const QString acme = QStringLiteral("acme.carrowvane.cloud");
+const QString beta = QStringLiteral("beta.carrowvane.cloud");
+
+QStringList names(const QList<StoredWorkspace> &workspaces)
+{
+    QStringList result;
+    for (const StoredWorkspace &w : workspaces)
+        result << w.name;
+    return result;
+}
+
+YAML::Node parsedYaml()
+{
+    return YAML::Load(readYaml().toStdString());
+}
+
+QStringList backups()
+{
+    return QDir(QFileInfo(credentialsFilePath()).absolutePath())
+        .entryList({QStringLiteral("credentials.yaml.damaged*")}, QDir::Files | QDir::Dirs, QDir::Name);
+}
+
+QRegularExpression warning(const char *pattern)
+{
+    return QRegularExpression(QString::fromLatin1(pattern));
+}
+
+} // namespace
+
+class TestCredentialStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { resetAppData(); }
+
+    void paths();
+    void noFilesAtAll();
+    void legacyOnly();
+    void legacyMigrationMadePermanentByStore();
+    void emptyFileBesideLegacy();
+    void rootNotAMap_data();
+    void rootNotAMap();
+    void readsInFileOrder();
+    void unpaddedBase64();
+    void removeUnknownKeepsContent();
+    void removeLastWritesEmptyMap();
+    void storeEmptyListKeepsOtherKeys();
+    void storeKeepsStylesAndOtherRootKeys();
+    void entryWithoutIdentityIsKept();
+    void namesAreCaseSensitive();
+    void saveNeedsDefinedCredentials();
+
+    void damagedFile_data();
+    void damagedFile();
+    void damagedBackupNamesAreUnique();
+    void unreadableFile();
+    void unreadableByMode();
+    void wrongNodeKinds_data();
+    void wrongNodeKinds();
+    void storeOnForeignShapes_data();
+    void storeOnForeignShapes();
+    void newFileIsOwnerOnly();
+    void rewriteKeepsMode_data();
+    void rewriteKeepsMode();
+    void missingFolderIsNotCreated();
+
+    void rememberNewWorkspace();
+    void rememberExistingWorkspace();
+    void rememberCreatesFolder();
+};
+
+void TestCredentialStore::paths()
+{
+    QCOMPARE(credentialsFilePath(), QDir::homePath() + "/AppData/Local/Carrowvane/credentials.yaml");
+    QCOMPARE(legacyCredentialsFilePath(), QDir::homePath() + "/AppData/Local/Carrowvane/credentials.json");
+}
+
+void TestCredentialStore::noFilesAtAll()
+{
+    QVERIFY(readStoredWorkspaces().isEmpty());
+    QVERIFY(loadCredentials().IsNull());
+    removeStoredWorkspace(acme);
+    QVERIFY(!yamlExists());
+
+    storeConnectedRobots(QStringLiteral("w"), {QStringLiteral("r1")});
+    QCOMPARE(readYaml(), QByteArray("credentials:\n  w:\n    robots:\n      - r1"));
+    // Only robots: not a stored login.
+    QVERIFY(readStoredWorkspaces().isEmpty());
+}
+
+void TestCredentialStore::legacyOnly()
+{
+    const QByteArray legacy = fixture(QStringLiteral("legacy/minimal.json"));
+    writeLegacy(legacy);
+
+    const QList<StoredWorkspace> restored = readStoredWorkspaces();
+    QCOMPARE(restored.size(), 1);
+    QCOMPARE(restored[0].name, QStringLiteral("W"));
+    QCOMPARE(restored[0].identity, QStringLiteral("I"));
+    // "P" is taken as Base64 like any stored password: it decodes to no bytes.
+    QCOMPARE(restored[0].password, QString());
+    QCOMPARE(restored[0].robots, QList<QString>{QString()});
+    QVERIFY(!yamlExists());
+
+    removeStoredWorkspace(QStringLiteral("W"));
+    QCOMPARE(readYaml(), QByteArray("credentials: {}"));
+    QCOMPARE(cvtest::readFile(legacyCredentialsFilePath()), legacy);
+
+    // From now on the legacy file is not consulted, whatever it holds.
+    writeLegacy(fixture(QStringLiteral("legacy/full.json")));
+    QVERIFY(readStoredWorkspaces().isEmpty());
+}
+
+void TestCredentialStore::legacyMigrationMadePermanentByStore()
+{
+    writeLegacy(fixture(QStringLiteral("legacy/full.json")));
+    storeConnectedRobots(acme, {QStringLiteral("robot-8"), QStringLiteral("robot-9")});
+
+    int stamps = 0;
+    const QByteArray expected = QByteArray(fixture(QStringLiteral("migrated-full.yaml")))
+                                    .replace("      - robot-7\n", "      - robot-8\n      - robot-9\n");
+    QCOMPARE(maskTimestamps(readYaml(), &stamps), expected);
+    QCOMPARE(stamps, 1);
+
+    // The stored time is kept by later changes.
+    const QString connectedAt = parsedYaml()["credentials"][acme]["connected_at"].as<QString>();
+    storeConnectedRobots(acme, {});
+    QCOMPARE(parsedYaml()["credentials"][acme]["connected_at"].as<QString>(), connectedAt);
+
+    const QList<StoredWorkspace> restored = readStoredWorkspaces();
+    QCOMPARE(restored.size(), 1);
+    QCOMPARE(restored[0].password, QStringLiteral("secret"));
+    QVERIFY(restored[0].robots.isEmpty());
+}
+
+void TestCredentialStore::emptyFileBesideLegacy()
+{
+    writeLegacy(fixture(QStringLiteral("legacy/full.json")));
+    writeYaml(QByteArray());
+
+    const QList<StoredWorkspace> restored = readStoredWorkspaces();
+    QCOMPARE(names(restored), QStringList{acme});
+    QCOMPARE(restored[0].robots, QList<QString>{QStringLiteral("robot-7")});
+    QVERIFY(yamlExists());
+    QCOMPARE(readYaml(), QByteArray());
+    QVERIFY(backups().isEmpty());
+
+    removeStoredWorkspace(QStringLiteral("other"));
+    QCOMPARE(names(readStoredWorkspaces()), QStringList{acme});
+    QVERIFY(parsedYaml()["credentials"][acme]["vaults"]["mail"].IsDefined());
+    QVERIFY(backups().isEmpty());
+}
+
+void TestCredentialStore::rootNotAMap_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("scalar") << QByteArray("hello\n");
+    QTest::newRow("sequence") << QByteArray("- credentials\n- w\n");
+    QTest::newRow("comment only") << QByteArray("# nothing here\n");
+}
+
+void TestCredentialStore::rootNotAMap()
+{
+    QFETCH(QByteArray, content);
+    writeYaml(content);
+
+    QVERIFY(readStoredWorkspaces().isEmpty());
+    removeStoredWorkspace(acme);
+    QCOMPARE(readYaml(), content);
+
+    writeLegacy(fixture(QStringLiteral("legacy/full.json")));
+    QCOMPARE(names(readStoredWorkspaces()), QStringList{acme});
+    QCOMPARE(readYaml(), content);
+
+    storeConnectedRobots(beta, {QStringLiteral("b1")});
+    const YAML::Node written = parsedYaml();
+    QVERIFY(written.IsMap());
+    QCOMPARE(names(readStoredWorkspaces()), QStringList{acme});
+    QCOMPARE(written["credentials"][beta]["robots"].as<QList<QString>>(), QList<QString>{"b1"});
+    QVERIFY(backups().isEmpty());
+}
+
+void TestCredentialStore::readsInFileOrder()
+{
+    writeYaml(fixture(QStringLiteral("two-workspaces.yaml")));
+    const QList<StoredWorkspace> restored = readStoredWorkspaces();
+    QCOMPARE(names(restored), (QStringList{acme, beta}));
+    QCOMPARE(restored[0].identity, QStringLiteral("ann@example.com"));
+    QCOMPARE(restored[0].password, QStringLiteral("secret"));
+    QCOMPARE(restored[0].robots, (QList<QString>{"robot-1", "robot-2"}));
+    QCOMPARE(restored[1].identity, QStringLiteral("bob@example.com"));
+    QVERIFY(restored[1].robots.isEmpty());
+}
+
+void TestCredentialStore::unpaddedBase64()
+{
+    writeYaml("credentials:\n"
+              "  padded: {identity: a, password: aHVudGVyMg==, robots: []}\n"
+              "  unpadded: {identity: a, password: aHVudGVyMg, robots: []}\n"
+              "  utf8: {identity: a, password: cMOkc3N3w7ZyZA==, robots: []}\n"
+              "  empty: {identity: a, password: \"\", robots: []}\n");
+    const QList<StoredWorkspace> restored = readStoredWorkspaces();
+    QCOMPARE(restored.size(), 4);
+    QCOMPARE(restored[0].password, QStringLiteral("hunter2"));
+    QCOMPARE(restored[1].password, QStringLiteral("hunter2"));
+    QCOMPARE(restored[2].password, QStringLiteral("p\u00e4ssw\u00f6rd"));
+    QCOMPARE(restored[3].password, QString());
+}
+
+void TestCredentialStore::removeUnknownKeepsContent()
+{
+    const QByteArray content = fixture(QStringLiteral("two-workspaces.yaml"));
+    writeYaml(content);
+    removeStoredWorkspace(QStringLiteral("gamma.carrowvane.cloud"));
+    QCOMPARE(readYaml(), content);
+
+    removeStoredWorkspace(beta);
+    QCOMPARE(names(readStoredWorkspaces()), QStringList{acme});
+    QCOMPARE(readYaml(), content.left(content.indexOf("\n  beta.")));
+}
+
+void TestCredentialStore::removeLastWritesEmptyMap()
+{
+    writeYaml("settings: {a: 1}\ncredentials:\n  w:\n    robots: [r]\n");
+    removeStoredWorkspace(QStringLiteral("w"));
+    QCOMPARE(readYaml(), QByteArray("settings: {a: 1}\ncredentials: {}"));
+}
+
+void TestCredentialStore::storeEmptyListKeepsOtherKeys()
+{
+    writeYaml(fixture(QStringLiteral("two-workspaces.yaml")));
+    storeConnectedRobots(acme, {});
+    QCOMPARE(readYaml(), fixture(QStringLiteral("two-workspaces-acme-no-robots.yaml")));
+}
+
+void TestCredentialStore::storeKeepsStylesAndOtherRootKeys()
+{
+    writeYaml(fixture(QStringLiteral("mixed-styles.yaml")));
+    storeConnectedRobots(beta, {QStringLiteral("r-a"), QStringLiteral("r-b")});
+    storeConnectedRobots(QStringLiteral("gamma.carrowvane.cloud"), {QStringLiteral("g-1")});
+    QCOMPARE(readYaml(), fixture(QStringLiteral("mixed-styles-stored.yaml")));
+}
+
+void TestCredentialStore::entryWithoutIdentityIsKept()
+{
+    writeYaml("credentials:\n"
+              "  W1:\n    password: cA==\n    robots: [r1]\n    vaults: {v: s}\n"
+              "  W2:\n    identity: i\n    password: cA==\n    robots: [r2]\n");
+    QCOMPARE(names(readStoredWorkspaces()), QStringList{"W2"});
+
+    storeConnectedRobots(QStringLiteral("W2"), {QStringLiteral("r3")});
+    const YAML::Node written = parsedYaml();
+    QCOMPARE(dump(written["credentials"]["W1"]), QByteArray("password: cA==\nrobots: [r1]\nvaults: {v: s}"));
+    QCOMPARE(written["credentials"]["W2"]["robots"].as<QList<QString>>(), QList<QString>{"r3"});
+}
+
+void TestCredentialStore::namesAreCaseSensitive()
+{
+    writeYaml(fixture(QStringLiteral("two-workspaces.yaml")));
+    removeStoredWorkspace(acme.toUpper());
+    QCOMPARE(names(readStoredWorkspaces()), (QStringList{acme, beta}));
+
+    storeConnectedRobots(QStringLiteral("Beta.carrowvane.cloud"), {QStringLiteral("x")});
+    const YAML::Node written = parsedYaml();
+    QCOMPARE(written["credentials"].size(), size_t(3));
+    QVERIFY(written["credentials"][beta]["robots"].as<QList<QString>>().isEmpty());
+    QCOMPARE(written["credentials"]["Beta.carrowvane.cloud"]["robots"].as<QList<QString>>(),
+             QList<QString>{"x"});
+}
+
+void TestCredentialStore::saveNeedsDefinedCredentials()
+{
+    saveCredentials(YAML::Node());
+    YAML::Node lookedUp;
+    (void)lookedUp["credentials"];
+    saveCredentials(lookedUp);
+    saveCredentials(YAML::Load("other: 1"));
+    saveCredentials(YAML::Load("hello"));
+    saveCredentials(YAML::Load("[credentials]"));
+    QVERIFY(!yamlExists());
+
+    saveCredentials(YAML::Load("credentials: ~"));
+    QCOMPARE(readYaml(), QByteArray("credentials: ~"));
+}
+
+void TestCredentialStore::damagedFile_data()
+{
+    QTest::addColumn<QString>("name");
+    const QStringList files = QDir(fixturePath(QStringLiteral("damaged"))).entryList(QDir::Files, QDir::Name);
+    QVERIFY(!files.isEmpty());
+    for (const QString &file : files)
+        QTest::newRow(qPrintable(file)) << QStringLiteral("damaged/") + file;
+}
+
+void TestCredentialStore::damagedFile()
+{
+    QFETCH(QString, name);
+    const QByteArray damaged = fixture(name);
+    writeYaml(damaged);
+    writeLegacy(fixture(QStringLiteral("legacy/full.json")));
+
+    // Nothing restored, and not the older legacy login either.
+    QTest::ignoreMessage(QtWarningMsg, warning("Cannot read the credentials file"));
+    QVERIFY(readStoredWorkspaces().isEmpty());
+
+    // Nothing to write: the file stays as it is.
+    QTest::ignoreMessage(QtWarningMsg, warning("Cannot read the credentials file"));
+    removeStoredWorkspace(acme);
+    QCOMPARE(readYaml(), damaged);
+    QVERIFY(backups().isEmpty());
+
+    // A change is saved, after the damaged file was kept beside it.
+    QTest::ignoreMessage(QtWarningMsg, warning("Cannot read the credentials file"));
+    QTest::ignoreMessage(QtWarningMsg, warning("Kept the unreadable credentials file as .*credentials\\.yaml\\.damaged\"$"));
+    storeConnectedRobots(beta, {QStringLiteral("b1")});
+    QCOMPARE(backups(), QStringList{"credentials.yaml.damaged"});
+    const QString backup = credentialsFilePath() + ".damaged";
+    QCOMPARE(cvtest::readFile(backup), damaged);
+    QCOMPARE(fileMode(backup), 0600);
+    QCOMPARE(readYaml(), QByteArray("credentials:\n  beta.carrowvane.cloud:\n    robots:\n      - b1"));
+}
+
+void TestCredentialStore::damagedBackupNamesAreUnique()
+{
+    const QByteArray first = fixture(QStringLiteral("damaged/unclosed-flow.yaml"));
+    const QByteArray second = fixture(QStringLiteral("damaged/bad-indent.yaml"));
+    const QByteArray third = fixture(QStringLiteral("damaged/tab-indent.yaml"));
+    for (const QByteArray &damaged : {first, second, third}) {
+        writeYaml(damaged);
+        QTest::ignoreMessage(QtWarningMsg, warning("Cannot read the credentials file"));
+        QTest::ignoreMessage(QtWarningMsg, warning("Kept the unreadable credentials file"));
+        storeConnectedRobots(acme, {QStringLiteral("r")});
+    }
+    QCOMPARE(backups(), (QStringList{"credentials.yaml.damaged", "credentials.yaml.damaged.1",
+                                     "credentials.yaml.damaged.2"}));
+    QCOMPARE(cvtest::readFile(credentialsFilePath() + ".damaged"), first);
+    QCOMPARE(cvtest::readFile(credentialsFilePath() + ".damaged.1"), second);
+    QCOMPARE(cvtest::readFile(credentialsFilePath() + ".damaged.2"), third);
+    QCOMPARE(parsedYaml()["credentials"][acme]["robots"].as<QList<QString>>(), QList<QString>{"r"});
+}
+
+void TestCredentialStore::unreadableFile()
+{
+    writeLegacy(fixture(QStringLiteral("legacy/full.json")));
+
+    // Something that exists at the path but cannot be read as a file.
+    QVERIFY(QDir().mkpath(credentialsFilePath()));
+    QTest::ignoreMessage(QtWarningMsg, warning("Cannot read the credentials file"));
+    QVERIFY(readStoredWorkspaces().isEmpty());
+    QTest::ignoreMessage(QtWarningMsg, warning("Cannot read the credentials file"));
+    QTest::ignoreMessage(QtWarningMsg, warning("Kept the unreadable credentials file"));
+    storeConnectedRobots(beta, {QStringLiteral("b1")});
+    QVERIFY(QFileInfo(credentialsFilePath() + ".damaged").isDir());
+    QCOMPARE(parsedYaml()["credentials"][beta]["robots"].as<QList<QString>>(), QList<QString>{"b1"});
+}
+
+void TestCredentialStore::unreadableByMode()
+{
+    if (::geteuid() == 0)
+        QSKIP("file modes do not stop root from reading");
+    writeLegacy(fixture(QStringLiteral("legacy/full.json")));
+    const QByteArray content = fixture(QStringLiteral("two-workspaces.yaml"));
+    writeYaml(content);
+    QVERIFY(QFile::setPermissions(credentialsFilePath(), QFile::WriteOwner));
+    QTest::ignoreMessage(QtWarningMsg, warning("Cannot read the credentials file"));
+    QVERIFY(readStoredWorkspaces().isEmpty());
+    QTest::ignoreMessage(QtWarningMsg, warning("Cannot read the credentials file"));
+    QTest::ignoreMessage(QtWarningMsg, warning("Kept the unreadable credentials file as .*damaged\"$"));
+    storeConnectedRobots(beta, {QStringLiteral("b2")});
+    // Moved aside whole, since it could not be copied.
+    QVERIFY(QFile::setPermissions(credentialsFilePath() + ".damaged", QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(cvtest::readFile(credentialsFilePath() + ".damaged"), content);
+    QCOMPARE(names(readStoredWorkspaces()), QStringList{});
+    QCOMPARE(parsedYaml()["credentials"][beta]["robots"].as<QList<QString>>(), QList<QString>{"b2"});
+}
+
+void TestCredentialStore::wrongNodeKinds_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("restored");
+    QTest::addColumn<bool>("storable");   // whether robots of "good" can be stored
+
+    const QString good = QStringLiteral("good.carrowvane.cloud");
+    const QStringList files = QDir(fixturePath(QStringLiteral("kinds"))).entryList(QDir::Files, QDir::Name);
+    QVERIFY(files.size() >= 16);
+    for (const QString &file : files) {
+        const bool foreignCredentials = file.startsWith(QLatin1String("credentials-"));
+        QTest::newRow(qPrintable(file)) << QStringLiteral("kinds/") + file
+                                        << (foreignCredentials ? QStringList() : QStringList{good})
+                                        << !foreignCredentials;
+    }
+}
+
+void TestCredentialStore::wrongNodeKinds()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, restored);
+    QFETCH(bool, storable);
+
+    const QByteArray content = fixture(name);
+    const YAML::Node original = YAML::Load(content.toStdString());
+    writeYaml(content);
+
+    // Warnings name the skipped workspace; their wording is not what is tested here.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("secret|c2VjcmV0")));
+    const QList<StoredWorkspace> result = readStoredWorkspaces();
+    QCOMPARE(names(result), restored);
+    if (!result.isEmpty()) {
+        QCOMPARE(result[0].identity, QStringLiteral("ann@example.com"));
+        QCOMPARE(result[0].password, QStringLiteral("secret"));
+        QCOMPARE(result[0].robots, QList<QString>{"r1"});
+    }
+    QCOMPARE(readYaml(), content);
+
+    // A later rewrite keeps everything the file held.
+    removeStoredWorkspace(QStringLiteral("absent.carrowvane.cloud"));
+    QCOMPARE(dump(parsedYaml()), dump(original));
+
+    storeConnectedRobots(QStringLiteral("good.carrowvane.cloud"), {QStringLiteral("r9")});
+    const YAML::Node after = parsedYaml();
+    if (storable) {
+        QCOMPARE(after["credentials"]["good.carrowvane.cloud"]["robots"].as<QList<QString>>(),
+                 QList<QString>{"r9"});
+        YAML::Node expected = YAML::Clone(original);
+        expected["credentials"]["good.carrowvane.cloud"]["robots"] = QList<QString>{"r9"};
+        QCOMPARE(dump(after), dump(expected));
+    } else {
+        QCOMPARE(dump(after), dump(original));
+    }
+}
+
+void TestCredentialStore::storeOnForeignShapes_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("workspace");
+
+    QTest::newRow("credentials scalar") << QByteArray("credentials: everything\nother: [1]\n") << acme;
+    QTest::newRow("credentials sequence") << QByteArray("credentials:\n  - acme\n  - {robots: [r]}\n") << acme;
+    QTest::newRow("entry scalar")
+        << QByteArray("credentials:\n  acme.carrowvane.cloud: hello\n  beta.carrowvane.cloud: {robots: []}\n") << acme;
+    QTest::newRow("entry sequence")
+        << QByteArray("credentials:\n  acme.carrowvane.cloud: [r1, r2]\n") << acme;
+}
+
+void TestCredentialStore::storeOnForeignShapes()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, workspace);
+    writeYaml(content);
+
+    QTest::ignoreMessage(QtWarningMsg, warning("Not storing the robots of"));
+    storeConnectedRobots(workspace, {QStringLiteral("r9")});
+    QCOMPARE(readYaml(), content);
+
+    QTest::ignoreMessage(QtWarningMsg, warning("Not remembering the sign-in"));
+    rememberSignIn(workspace, QStringLiteral("ann@example.com"), QStringLiteral("pw"));
+    QCOMPARE(readYaml(), content);
+}
+
+void TestCredentialStore::newFileIsOwnerOnly()
+{
+    const mode_t old = ::umask(0);   // even a permissive umask must not widen it
+    storeConnectedRobots(acme, {QStringLiteral("r1")});
+    ::umask(old);
+    QVERIFY(yamlExists());
+    QCOMPARE(fileMode(credentialsFilePath()), 0600);
+
+    rememberSignIn(beta, QStringLiteral("bob@example.com"), QStringLiteral("pw"));
+    QCOMPARE(fileMode(credentialsFilePath()), 0600);
+}
+
+void TestCredentialStore::rewriteKeepsMode_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("0640") << 0640;
+    QTest::newRow("0644") << 0644;
+    QTest::newRow("0600") << 0600;
+}
+
+void TestCredentialStore::rewriteKeepsMode()
+{
+    QFETCH(int, mode);
+    writeYaml(fixture(QStringLiteral("two-workspaces.yaml")));
+    QCOMPARE(::chmod(QFile::encodeName(credentialsFilePath()).constData(), mode_t(mode)), 0);
+
+    storeConnectedRobots(acme, {QStringLiteral("r3")});
+    QCOMPARE(fileMode(credentialsFilePath()), mode);
+    removeStoredWorkspace(beta);
+    QCOMPARE(fileMode(credentialsFilePath()), mode);
+    QCOMPARE(names(readStoredWorkspaces()), QStringList{acme});
+}
+
+void TestCredentialStore::missingFolderIsNotCreated()
+{
+    const QString folder = QFileInfo(credentialsFilePath()).absolutePath();
+    QVERIFY(QDir(folder).removeRecursively());
+
+    QTest::ignoreMessage(QtWarningMsg, warning("Cannot write the credentials file"));
+    storeConnectedRobots(acme, {QStringLiteral("r1")});
+    QVERIFY(!QFileInfo::exists(folder));
+    removeStoredWorkspace(acme);
+    QVERIFY(readStoredWorkspaces().isEmpty());
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+void TestCredentialStore::rememberNewWorkspace()
+{
+    rememberSignIn(acme, QStringLiteral("ann@example.com"), QStringLiteral("p\u00e4ssw\u00f6rd"));
+    int stamps = 0;
+    QCOMPARE(maskTimestamps(readYaml(), &stamps), fixture(QStringLiteral("remembered-new.yaml")));
+    QCOMPARE(stamps, 1);
+
+    const QList<StoredWorkspace> restored = readStoredWorkspaces();
+    QCOMPARE(restored.size(), 1);
+    QCOMPARE(restored[0].identity, QStringLiteral("ann@example.com"));
+    QCOMPARE(restored[0].password, QStringLiteral("p\u00e4ssw\u00f6rd"));
+    QVERIFY(restored[0].robots.isEmpty());
+}
+
+void TestCredentialStore::rememberExistingWorkspace()
+{
+    writeYaml(fixture(QStringLiteral("two-workspaces.yaml")));
+    rememberSignIn(acme, QStringLiteral("carol@example.com"), QStringLiteral("hunter2"));
+
+    const YAML::Node written = parsedYaml();
+    QStringList order;
+    for (auto it = written["credentials"].begin(); it != written["credentials"].end(); ++it)
+        order << it->first.as<QString>();
+    QCOMPARE(order, (QStringList{acme, beta}));
+
+    const YAML::Node entry = written["credentials"][acme];
+    QCOMPARE(entry["password"].as<QString>(), QStringLiteral("aHVudGVyMg=="));
+    QVERIFY(entry["connected_at"].as<QString>() != QStringLiteral("2025-01-05T07:03:09.004Z"));
+    QCOMPARE(maskTimestamps(dump(entry)),
+             QByteArray("identity: carol@example.com\npassword: aHVudGVyMg==\nconnected_at: @CONNECTED_AT@\n"
+                        "robots:\n  - robot-1\n  - robot-2\nvaults:\n  db: d-secret\n  mail: m-secret"));
+    QCOMPARE(dump(written["credentials"][beta]), dump(YAML::Load(fixture("two-workspaces.yaml").toStdString())["credentials"][beta]));
+
+    // An entry holding only robots becomes a complete login that keeps them.
+    storeConnectedRobots(QStringLiteral("gamma"), {QStringLiteral("g1")});
+    rememberSignIn(QStringLiteral("gamma"), QStringLiteral("dan@example.com"), QStringLiteral("x"));
+    QCOMPARE(names(readStoredWorkspaces()), (QStringList{acme, beta, "gamma"}));
+    QCOMPARE(readStoredWorkspaces()[2].robots, QList<QString>{"g1"});
+}
+
+void TestCredentialStore::rememberCreatesFolder()
+{
+    QVERIFY(QDir(QFileInfo(credentialsFilePath()).absolutePath()).removeRecursively());
+    rememberSignIn(acme, QStringLiteral("ann@example.com"), QStringLiteral("secret"));
+    QCOMPARE(readStoredWorkspaces().size(), 1);
+    QCOMPARE(readStoredWorkspaces()[0].password, QStringLiteral("secret"));
+}
+
+QTEST_GUILESS_MAIN(TestCredentialStore)
+#include "tst_credentialstore.moc"
