@@ -398,26 +398,25 @@ def loading_gif(path, frames=30, delay_ms=40):
         palette += [int(round(matte[j] + (ink[j] - matte[j]) * i / levels)) for j in range(3)]
     palette += [0, 0, 0] * (256 - levels - 1)
 
-    track = Canvas(size, size)
-    track.arc(12, 12, radius, 0, 360, width, steps=180)
-    track_alpha = track.image.getchannel("A").point(lambda v: v * 14 // 100)
-
-    sweep, pieces = 300.0, 60
+    # A short comet: a solid head and a tail that fades out. Only the arc itself
+    # is drawn, so the turning shape survives the greyed look Qt gives the
+    # icon of a disabled button.
+    sweep, pieces = 170.0, 48
     images = []
     for f in range(frames):
         head = -90 + 360.0 * f / frames
-        alpha = track_alpha
-        # The tail fades in towards the head; overlapping pieces keep the stronger value.
+        alpha = Image.new("L", (size * SS, size * SS), 0)
+        # Overlapping pieces keep the stronger value.
         for i in range(pieces):
             a0 = head - sweep + sweep * i / pieces
             a1 = head - sweep + sweep * (i + 1) / pieces
-            strength = int(round(255 * ((i + 1) / pieces) ** 2.2))
+            strength = int(round(255 * min(1.0, 1.6 * (i + 1) / pieces) ** 1.4))
             piece = Canvas(size, size)
             piece.arc(12, 12, radius, a0, a1, width, steps=4)
             alpha = ImageChops.lighter(alpha, piece.image.getchannel("A").point(
                 lambda v, s=strength: v * s // 255))
         small = alpha.reduce(SS)
-        index = small.point(lambda v: 0 if v < 12 else 1 + min(levels - 1, v * levels // 256))
+        index = small.point(lambda v: 0 if v < 40 else 1 + min(levels - 1, v * levels // 256))
         frame = index.convert("P")
         frame.putpalette(palette)
         images.append(frame)
