@@ -25,8 +25,6 @@ FONTS = os.path.join(ROOT, "fonts")
 # The console's dark palette and a few derived tones.
 WINDOW = "#202225"
 LIST = "#292b2f"
-PAGE = "#36393f"
-FIELD = "#40444b"
 SELECTION = "#c0cdda"
 GREEN = "#3ba55d"
 GREEN_LIGHT = "#45bf6c"
@@ -111,13 +109,6 @@ class Canvas:
         """Makes every pixel that is opaque in mask_canvas transparent here."""
         hole = ImageChops.invert(mask_canvas.image.getchannel("A"))
         self.image.putalpha(ImageChops.multiply(self.image.getchannel("A"), hole))
-
-    def coverage(self):
-        """The reduced alpha channel alone (for masks and the GIF frames)."""
-        return self.image.getchannel("A").reduce(SS)
-
-    def paste(self, other, x=0, y=0):
-        self.image.alpha_composite(other.image, (int(x * SS), int(y * SS)))
 
     def result(self):
         # Reduce in premultiplied form so that transparent pixels lend no colour.
