@@ -17,12 +17,14 @@
 
 namespace {
 
+#ifdef Q_OS_MACOS
 QString launchAgentTemplatePath()
 {
     const QStringList plists = QDir(QStringLiteral(":/resources"))
                                    .entryList({QStringLiteral("*.plist")}, QDir::Files, QDir::Name);
     return plists.isEmpty() ? QString() : QStringLiteral(":/resources/") + plists.first();
 }
+#endif
 
 } // namespace
 
