@@ -1,0 +1,316 @@
+// Start-up of the console: the form it builds, the stored workspaces it
+// restores, and the sign-ins it starts with "--auto-start".
+
+#include <QtTest>
+
+#include "globals.h"
+#include "qgrip.h"
+#include "titlebar.h"
+#include "workspacefixture.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QScrollArea>
+
+class TestRestore : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void restoresStoredWorkspaces_data();
+    void restoresStoredWorkspaces();
+    void skipsEntriesWithoutPassword();
+    void autoStartSignsEveryWorkspaceIn();
+    void windowAndStripAsBuilt();
+    void newWorkspaceRecords();
+    void newPanelIsHiddenAndDefaulted();
+};
+
+void TestRestore::init()
+{
+    wt::demoStandIns();
+    wt::resetHome();
+    ConsoleTestAccess::setArguments(std::nullopt);
+}
+
+void TestRestore::cleanup()
+{
+    ConsoleTestAccess::setArguments(std::nullopt);
+    wt::closeAllDialogs();
+}
+
+void TestRestore::restoresStoredWorkspaces_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("starts");
+
+    const QString program = QStringLiteral("carrowvane-tray");
+    QTest::newRow("no arguments") << QStringList{program} << false;
+    QTest::newRow("--auto-start first") << QStringList{program, QStringLiteral("--auto-start")} << true;
+    QTest::newRow("--auto-start second")
+        << QStringList{program, QStringLiteral("--verbose"), QStringLiteral("--auto-start")} << false;
+    QTest::newRow("other first") << QStringList{program, QStringLiteral("--auto-startx")} << false;
+    QTest::newRow("program path only counts as itself") << QStringList{QStringLiteral("--auto-start")} << false;
+}
+
+void TestRestore::restoresStoredWorkspaces()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, starts);
+
+    wt::storeEntries({{wt::kGlobex, wt::kIdentity, wt::kPassword, {QStringLiteral("r-9"), QStringLiteral("r-3")}},
+                      {wt::kAcme, QStringLiteral("other@example.com"), QStringLiteral("p\u00e4ss: w#rd"), {}}});
+    ConsoleTestAccess::setArguments(arguments);
+    ConnectDialog dlg;
+
+    QCOMPARE(dlg.workspaceIds().size(), 2);
+    Workspace *first = dlg.workspaceById(dlg.workspaceIds().at(0));
+    Workspace *second = dlg.workspaceById(dlg.workspaceIds().at(1));
+    QVERIFY(first && second);
+    // File order, in the sidebar too.
+    QCOMPARE(wt::stripEntries(dlg), (QList<QWidget *>{first->buttonWidget, second->buttonWidget}));
+
+    Session *a = wt::signInSession(first);
+    Session *b = wt::signInSession(second);
+    QCOMPARE(a->workspaceEdit->text(), wt::kGlobex);
+    QCOMPARE(a->identityEdit->text(), wt::kIdentity);
+    QCOMPARE(a->passwordEdit->text(), wt::kPassword);
+    QCOMPARE(first->robotIds, (QList<QString>{QStringLiteral("r-9"), QStringLiteral("r-3")}));
+    QCOMPARE(b->workspaceEdit->text(), wt::kAcme);
+    QCOMPARE(b->identityEdit->text(), QStringLiteral("other@example.com"));
+    QCOMPARE(b->passwordEdit->text(), QStringLiteral("p\u00e4ss: w#rd"));
+    QVERIFY(second->robotIds.isEmpty());
+    QCOMPARE(dlg.currentWs(), second);
+
+    for (Session *s : {a, b}) {
+        QCOMPARE(bool(s->runner), starts);
+        QCOMPARE(wt::isSpinning(s), starts);
+        QCOMPARE(s->workspace->credentials != nullptr, starts);
+        if (starts) {
+            QVERIFY(s->runner->process()->state() != QProcess::NotRunning);
+            QCOMPARE(s->runner->process()->arguments().mid(0, 7),
+                     (QStringList{"connect", "-i", s->identityEdit->text(), "-w", s->workspaceEdit->text(),
+                                  "--stdin", "--remember"}));
+        } else {
+            QVERIFY(wt::isIdle(s));
+        }
+    }
+    QCOMPARE(wt::childCount(), starts ? 2 : 0);
+}
+
+void TestRestore::skipsEntriesWithoutPassword()
+{
+    // Only entry has no password: one empty workspace.
+    wt::storeEntries({{wt::kAcme, wt::kIdentity, std::nullopt, {}}});
+    {
+        ConnectDialog dlg;
+        QCOMPARE(dlg.workspaceIds().size(), 1);
+        Session *s = wt::signInSession(dlg.currentWs());
+        QVERIFY(s->workspaceEdit->text().isEmpty());
+        QVERIFY(s->identityEdit->text().isEmpty());
+        QVERIFY(s->passwordEdit->text().isEmpty());
+        QVERIFY(!s->signInButton->isEnabled());
+    }
+    // Beside a complete one: only the complete one.
+    wt::storeEntries({{wt::kAcme, wt::kIdentity, std::nullopt, {}},
+                      {wt::kGlobex, wt::kIdentity, wt::kPassword, {}}});
+    {
+        ConnectDialog dlg;
+        QCOMPARE(dlg.workspaceIds().size(), 1);
+        Session *s = wt::signInSession(dlg.currentWs());
+        QCOMPARE(s->workspaceEdit->text(), wt::kGlobex);
+        QVERIFY(wt::isIdle(s));
+    }
+    // Nothing stored at all, or a file that is not YAML: one empty workspace.
+    for (const QByteArray &content : {QByteArray(), QByteArray("credentials: [unclosed\n  - {")}) {
+        wt::resetHome();
+        if (!content.isEmpty())
+            cvtest::writeFile(credentialsFilePath(), content);
+        ConnectDialog dlg;
+        QCOMPARE(dlg.workspaceIds().size(), 1);
+        QVERIFY(wt::signInSession(dlg.currentWs())->workspaceEdit->text().isEmpty());
+    }
+}
+
+void TestRestore::autoStartSignsEveryWorkspaceIn()
+{
+    wt::storeEntries({{wt::kAcme, wt::kIdentity, wt::kPassword, {}},
+                      {wt::kGlobex, wt::kIdentity, wt::kPassword, {}}});
+    ConsoleTestAccess::setArguments(QStringList{QStringLiteral("tray"), QStringLiteral("--auto-start")});
+    ConnectDialog dlg;
+    Workspace *first = dlg.workspaceById(dlg.workspaceIds().at(0));
+    Workspace *second = dlg.workspaceById(dlg.workspaceIds().at(1));
+    QVERIFY(wt::waitSignedIn(first));
+    QVERIFY(wt::waitSignedIn(second));
+    QCOMPARE(first->name, QStringLiteral("Acme"));
+    QCOMPARE(second->name, QStringLiteral("Globex"));
+    QCOMPARE(dlg.currentWs(), second);
+    QCOMPARE(ConsoleTestAccess::byHost(dlg, wt::kAcme), first);
+    QCOMPARE(ConsoleTestAccess::byHost(dlg, wt::kGlobex), second);
+    QCOMPARE(ConsoleTestAccess::ui(dlg)->btn_workspace_name->text(), QStringLiteral("Globex"));
+    // One agent per workspace keeps running; the sign-in runners are done.
+    QTRY_COMPARE(wt::children(QStringLiteral("carrowvane-agent")).size(), 2);
+    QTRY_COMPARE(wt::children(QStringLiteral("carrowvane-runner")).size(), 0);
+}
+
+void TestRestore::windowAndStripAsBuilt()
+{
+    ConnectDialog dlg;
+    Ui::ConnectDialog *ui = ConsoleTestAccess::ui(dlg);
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("Carrowvane Connect"));
+    QVERIFY(dlg.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(dlg.testAttribute(Qt::WA_TranslucentBackground));
+    QCOMPARE(ui->gridLayout->spacing(), 0);
+    QVERIFY(qobject_cast<Titlebar *>(ui->v_layout->itemAt(0)->widget()));
+    QCOMPARE(ui->top_h_layout->count() + ui->bottom_h_layout->count() + ui->left_v_layout->count()
+                 + ui->right_v_layout->count(),
+             8);
+    QCOMPARE(dlg.findChildren<QGrip *>().size(), 8);
+    QCOMPARE(ui->versionText->text(), appVersion);
+    QCOMPARE(ui->versionText->styleSheet(), QStringLiteral("color: #777; padding: 0; margin: 0;"));
+    QVERIFY(ui->tabBarWidget->isHidden());
+    QCOMPARE(ui->tabBarWidget->styleSheet(), QStringLiteral("background-color: #32353b;"));
+    QCOMPARE(ui->scrollArea->styleSheet(), QStringLiteral("QScrollArea{border: 0; background-color: #202225;}"));
+    // Placeholders are replaced by the first workspace's tree and page.
+    QVERIFY(ui->ws_widget->isHidden());
+    QVERIFY(ui->treeView->isHidden());
+    QCOMPARE(ConsoleTestAccess::shownPage(dlg), wt::signInSession(dlg.currentWs())->signInPage.data());
+
+    // "Add Workspace" stays first and the version label last, however many there are.
+    auto *add = qobject_cast<QButton *>(ui->scroll_v_layout->itemAt(0)->widget());
+    QVERIFY(add);
+    QCOMPARE(add->toolTip(), QStringLiteral("Add Workspace"));
+    for (int i = 0; i < 3; ++i)
+        emit add->onClicked();
+    QCOMPARE(dlg.workspaceIds().size(), 4);
+    QVBoxLayout *strip = ui->scroll_v_layout;
+    QCOMPARE(strip->itemAt(0)->widget(), add);
+    QCOMPARE(strip->itemAt(strip->count() - 1)->widget(), ui->versionText);
+    QVERIFY(strip->itemAt(strip->count() - 2)->spacerItem());
+    QList<QWidget *> expected;
+    for (const QString &id : dlg.workspaceIds())
+        expected << dlg.workspaceById(id)->buttonWidget;
+    QCOMPARE(wt::stripEntries(dlg), expected);
+    // Only the entry on display shows its selection bar.
+    Workspace *current = dlg.currentWs();
+    QCOMPARE(current->id, dlg.workspaceIds().last());
+    for (const QString &id : dlg.workspaceIds()) {
+        Workspace *ws = dlg.workspaceById(id);
+        QCOMPARE(!ws->buttonLayout->itemAt(0)->widget()->isHidden(), ws == current);
+        QCOMPARE(!ws->tree->isHidden(), ws == current);
+    }
+    // Selecting another one swaps bar, tree and page.
+    Workspace *first = dlg.workspaceById(dlg.workspaceIds().first());
+    qobject_cast<QPushButton *>(first->buttonLayout->itemAt(1)->widget())->click();
+    QCOMPARE(dlg.currentWs(), first);
+    QVERIFY(current->buttonLayout->itemAt(0)->widget()->isHidden());
+    QVERIFY(current->tree->isHidden());
+    QVERIFY(!first->tree->isHidden());
+    QCOMPARE(ConsoleTestAccess::shownTree(dlg), static_cast<QTreeView *>(first->tree.data()));
+    QCOMPARE(ConsoleTestAccess::shownPage(dlg), wt::signInSession(first)->signInPage.data());
+    QVERIFY(wt::signInSession(current)->signInPage->isHidden());
+}
+
+void TestRestore::newWorkspaceRecords()
+{
+    ConnectDialog dlg;
+    Workspace *a = dlg.currentWs();
+    Workspace *b = ConsoleTestAccess::addConnect(dlg);
+    static const QRegularExpression uuid(QStringLiteral(
+        "^\\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\}$"));
+    for (Workspace *ws : {a, b}) {
+        QCOMPARE(ws->name, QStringLiteral("Workspace"));
+        QCOMPARE(ws->id.size(), 38);
+        QVERIFY2(uuid.match(ws->id).hasMatch(), qPrintable(ws->id));
+        QCOMPARE(ws->sessions.keys(), QList<QString>{QString()});
+        QVERIFY(!ws->credentials);
+        QVERIFY(!ws->signOutAction->isEnabled());
+        QVERIFY(ws->removeAction->isEnabled());
+        QCOMPARE(ws->menu->actions(), (QList<QAction *>{ws->signOutAction, ws->removeAction}));
+        QCOMPARE(ws->signOutAction->text(), QStringLiteral("Sign Out"));
+        QCOMPARE(ws->removeAction->text(), QStringLiteral("Remove"));
+        auto *button = qobject_cast<QButton *>(ws->buttonLayout->itemAt(1)->widget());
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("WS"));
+        QCOMPARE(button->contextMenuPolicy(), Qt::CustomContextMenu);
+        QVERIFY(ws->badge->isHidden());
+        QCOMPARE(ws->badge->parentWidget(), ws->buttonWidget.data());
+        QCOMPARE(ws->badge->pos(), QPoint(44, 24));
+        // The tree: disabled "ROBOTS" header and the disabled "Connect" placeholder.
+        QTreeWidgetItem *header = ws->tree->topLevelItem(0);
+        QVERIFY(header);
+        QCOMPARE(QModelIndex(ws->headerIndex), ws->tree->model()->index(0, 0));
+        QVERIFY(!ws->tree->itemWidget(header, 0)->isEnabled());
+        QCOMPARE(header->childCount(), 1);
+        QVERIFY(header->child(0)->isSelected());
+        QVERIFY(!ws->tree->itemWidget(header->child(0), 0)->isEnabled());
+        QCOMPARE(QModelIndex(wt::signInSession(ws)->robotIndex), ws->tree->model()->index(0, 0, ws->headerIndex));
+    }
+    QVERIFY(a->id != b->id);
+    // Looking up a robot without a session yields nothing and adds nothing.
+    QVERIFY(!b->session(QStringLiteral("no-such-robot")));
+    QCOMPARE(b->sessions.size(), 1);
+}
+
+void TestRestore::newPanelIsHiddenAndDefaulted()
+{
+    ConnectDialog dlg;
+    Session *s = wt::signInSession(dlg.currentWs());
+    QCOMPARE(s->workspace, dlg.currentWs());
+    QVERIFY(s->robot && s->robot->id.isEmpty() && s->robot->name.isEmpty());
+    QVERIFY(s->sendCrashDump);
+    QVERIFY(!s->doNotAttach);
+    QVERIFY(!s->connected);
+    QVERIFY(!s->runner && !s->agent);
+    for (QWidget *page : {s->logPage.data(), s->noRobotsPage.data(), s->offlinePage.data()})
+        QVERIFY(page && page->isHidden());
+    QCOMPARE(s->currentPage.data(), s->signInPage.data());
+    QCOMPARE(s->signInPage->property("class").toString(), QStringLiteral("connect_widget"));
+
+    // The option boxes show the session's flags and write them back.
+    const auto boxes = s->offlinePage->findChildren<QCheckBox *>();
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes.at(0)->text(), QStringLiteral("Send crash dump report"));
+    QVERIFY(boxes.at(0)->isChecked());
+    QCOMPARE(boxes.at(1)->text(), QStringLiteral("Do not attach to designer"));
+    QVERIFY(!boxes.at(1)->isChecked());
+    boxes.at(0)->click();
+    boxes.at(1)->click();
+    QVERIFY(!s->sendCrashDump);
+    QVERIFY(s->doNotAttach);
+
+    // The sign-in fields.
+    QCOMPARE(s->workspaceEdit->placeholderText(), QStringLiteral("Enter your workspace"));
+    QCOMPARE(s->identityEdit->placeholderText(), QStringLiteral("Enter your email"));
+    QCOMPARE(s->passwordEdit->placeholderText(), QStringLiteral("Enter your password"));
+    QCOMPARE(s->passwordEdit->echoMode(), QLineEdit::Password);
+    QCOMPARE(s->workspaceEdit->toolTip(), QStringLiteral("your_workspace.carrowvane.cloud"));
+    for (QLineEdit *field : {s->workspaceEdit.data(), s->identityEdit.data(), s->passwordEdit.data()}) {
+        field->setText(QString(200, QLatin1Char('a')));
+        QCOMPARE(field->text().size(), 128);
+    }
+    QCOMPARE(s->signInButton->text(), QStringLiteral("Sign In"));
+    QVERIFY(s->signInButton->movie());
+
+    // The log view and its toolbar: no robot, so no name.
+    QVERIFY(s->logView->isReadOnly());
+    QCOMPARE(s->logView->maximumBlockCount(), 8192);
+    auto *name = s->logPage->findChild<QLabel *>(QStringLiteral("robot_name"));
+    QVERIFY(name);
+    QVERIFY(name->text().isEmpty());
+    auto *search = s->logPage->findChild<QLineEdit *>(QStringLiteral("search_field"));
+    QVERIFY(search);
+    QCOMPARE(search->placeholderText(), QStringLiteral("Search"));
+    QStringList tips;
+    for (QButton *b : s->logPage->findChildren<QButton *>())
+        tips << b->toolTip();
+    tips.sort();
+    QCOMPARE(tips, (QStringList{"Case sensitive", "Clear Logs", "Word match"}));
+}
+
+QTEST_MAIN(TestRestore)
+#include "tst_console_restore.moc"

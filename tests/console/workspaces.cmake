@@ -1,0 +1,8 @@
+# Workspaces, sign-in and start-up of the console (workspacefixture.h).
+if(TARGET cv_console AND TARGET carrowvane-runner)
+  set(_ws_standins carrowvane-runner carrowvane-agent)
+  set(_ws_test_libs cv_console cv_store)
+
+  cv_add_test(tst_console_restore SOURCES tst_console_restore.cpp workspacefixture.h LIBS ${_ws_test_libs})
+  add_dependencies(tst_console_restore ${_ws_standins})
+endif()
