@@ -374,6 +374,7 @@ void TestProcHandler::promptHoldsFurtherLines()
     });
     startScript(QStringLiteral(
         "out {\"status\":\"waiting_input\",\"msg\":\"Enter PIN\"}\\n\n"
+        "sleep 150\n"   // the next line arrives in a later chunk, while the prompt is open
         "out {\"msg\":\"during\",\"level\":\"info\",\"time\":\"t\"}\\n\n"
         "expect 4711\n"
         "out {\"msg\":\"after\",\"level\":\"info\",\"time\":\"t\"}\\n\n"
