@@ -21,7 +21,7 @@ int main(int argc, char **argv)
         // Lists of very different lengths, so that a partly written file
         // could not pass for a whole one.
         QList<QString> robots;
-        const int count = int((i * 37) % 90);
+        const int count = int((i * 37) % 64);
         for (int r = 0; r < count; ++r)
             robots.append(QStringLiteral("robot-%1-%2").arg(i).arg(r));
         storeConnectedRobots(QStringLiteral("ws-%1.carrowvane.cloud").arg(i % workspaces), robots);

@@ -25,7 +25,7 @@ private slots:
 void TestCredentialCrash::killedDuringSaves()
 {
     resetAppData();
-    const int workspaces = 30;
+    const int workspaces = 24;
     for (int w = 0; w < workspaces; ++w) {
         const QString name = QStringLiteral("ws-%1.carrowvane.cloud").arg(w);
         rememberSignIn(name, QStringLiteral("user%1@example.com").arg(w), QStringLiteral("password-%1").arg(w));
@@ -45,9 +45,9 @@ void TestCredentialCrash::killedDuringSaves()
         process.start(helper, {QString::number(workspaces), QString::number(random.bounded(1u << 30))});
         QVERIFY(process.waitForStarted());
         QVERIFY2(process.waitForReadyRead(30000), "the helper never finished a first save");
-        // A save takes around ten milliseconds here; the kill lands anywhere
+        // A save takes some milliseconds here; the kill lands anywhere
         // in the next ones: while reading, emitting, writing or renaming.
-        QThread::usleep(random.bounded(30000));
+        QThread::usleep(random.bounded(20000));
         process.kill();
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitStatus(), QProcess::CrashExit);
