@@ -128,11 +128,10 @@ void ProcHandler::readLines()
     const QPointer<ProcHandler> self(this);
 
     while (m_process->canReadLine()) {
-        const QByteArray raw = m_process->readLine();
-        const QString line = QString::fromLocal8Bit(raw);
+        const QByteArray json = readOneLine();
 
         QJsonParseError parseError;
-        const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &parseError);
+        const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
         QJsonObject obj;
         if (parseError.error == QJsonParseError::NoError) {
             if (doc.isObject())
@@ -222,6 +221,35 @@ void ProcHandler::readLines()
         if (!self)
             return;
     }
+}
+
+QByteArray ProcHandler::readOneLine()
+{
+    // One whole line, however long, into a buffer that is kept between lines:
+    // a chatty child would otherwise cost an allocation and several
+    // reallocations per line.
+    qsizetype used = 0;
+    for (;;) {
+        if (m_lineBuffer.size() - used < 2)
+            m_lineBuffer.resize(qMax<qsizetype>(1024, m_lineBuffer.size() * 2));
+        const qint64 n = m_process->readLine(m_lineBuffer.data() + used, m_lineBuffer.size() - used);
+        if (n <= 0)
+            break;
+        used += qsizetype(n);
+        if (m_lineBuffer.at(used - 1) == '\n')
+            break;
+    }
+
+    // The text is the line decoded from the local 8-bit encoding and encoded
+    // again as UTF-8. For plain ASCII, which every local encoding maps to
+    // itself, that gives back the very same bytes, so they are used as they are.
+    const char *data = m_lineBuffer.constData();
+    uchar high = 0;
+    for (qsizetype i = 0; i < used; ++i)
+        high |= uchar(data[i]);
+    if (high < 0x80)
+        return QByteArray::fromRawData(data, used);
+    return QString::fromLocal8Bit(data, used).toUtf8();
 }
 
 void ProcHandler::askPrompt()

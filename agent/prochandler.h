@@ -67,6 +67,9 @@ private slots:
 
 private:
     void readLines();
+    // The next complete line as the UTF-8 bytes of its decoded text; valid
+    // until the next call.
+    QByteArray readOneLine();
     void askPrompt();
     void writeAnswer(const QString &answer);
 
@@ -84,6 +87,7 @@ private:
     // A prompt other than the password is asked from the event loop rather
     // than from inside QProcess's signal; until it is answered no further
     // line is read.
+    QByteArray m_lineBuffer;
     QString m_promptLabel;
     bool m_promptPending = false;
 };

@@ -167,6 +167,18 @@ void TestProcHandler::statusTable_data()
         R"(out {"level":"info","msg":"crlf","time":"t"}\r\n)", {"log:t|info|crlf"});
     row("utf-8 text", u8R"(out {"level":"info","msg":"Grüße ✓","time":"t"}\n)",
         {u8"log:t|info|Grüße ✓"});
+    row("invalid utf-8 decodes to a replacement character",
+        R"(out {"level":"info","msg":"a\xffb","time":"t"}\n)",
+        {QStringLiteral("log:t|info|a") + QChar(0xFFFD) + QLatin1Char('b')});
+    {
+        // Longer than any buffer the handler starts with, in several chunks.
+        const QString text(300000, QLatin1Char('x'));
+        row("very long line",
+            QStringLiteral("out {\"level\":\"info\",\"msg\":\"") + text.left(150000)
+                + QStringLiteral("\nout ") + text.mid(150000)
+                + QStringLiteral(R"(","time":"t"}\n)"),
+            {QStringLiteral("log:t|info|") + text});
+    }
     row("several lines in one write",
         R"(out {"msg":"a","level":"info","time":"1"}\n{}\n[1]\n{"msg":"b","level":"info","time":"2"}\n)",
         {"log:1|info|a", "Document is not an object", "log:2|info|b"});
