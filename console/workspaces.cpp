@@ -267,11 +267,16 @@ void ConnectDialog::handleConnect(Session *ws, QString robotId)
     ws->signingIn = robotId.isEmpty();
 
     releaseHandler(ws->runner, ws);
-    releaseHandler(ws->agent, ws);
     auto *runner = new ProcHandler(this, ProcHandler::Runner);
-    auto *agent = new ProcHandler(this, ProcHandler::Agent);
     ws->runner = runner;
-    ws->agent = agent;
+    // A signed-in workspace signed in again keeps its running agent: the
+    // workspace starts only one agent between two sign-outs.
+    const bool agentRunning = ws->agent && ws->agent->process()->state() != QProcess::NotRunning;
+    if (!agentRunning) {
+        releaseHandler(ws->agent, ws);
+        ws->agent = new ProcHandler(this, ProcHandler::Agent);
+    }
+    ProcHandler *agent = ws->agent;
     for (ProcHandler *handler : {runner, agent}) {
         handler->setNoticeHandler([this](int kind, const QString &title, const QString &text) {
             showNotice(kind, title, text);

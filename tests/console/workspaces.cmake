@@ -5,4 +5,11 @@ if(TARGET cv_console AND TARGET carrowvane-runner)
 
   cv_add_test(tst_console_restore SOURCES tst_console_restore.cpp workspacefixture.h LIBS ${_ws_test_libs})
   add_dependencies(tst_console_restore ${_ws_standins})
+
+  cv_add_test(tst_console_signin SOURCES tst_console_signin.cpp workspacefixture.h LIBS ${_ws_test_libs})
+  add_dependencies(tst_console_signin ${_ws_standins})
+
+  cv_add_test(tst_console_workspaces SOURCES tst_console_workspaces.cpp workspacefixture.h LIBS ${_ws_test_libs}
+              TIMEOUT 600)
+  add_dependencies(tst_console_workspaces ${_ws_standins})
 endif()
