@@ -38,9 +38,8 @@ void Ui::Titlebar::setupUi(QWidget *titlebar)
 
     h_title_layout_2 = new QHBoxLayout();
     h_title_layout_2->setObjectName(QStringLiteral("h_title_layout_2"));
-    // Only the sides are set; top and bottom keep the style's default.
-    const QMargins m = h_title_layout_2->contentsMargins();
-    h_title_layout_2->setContentsMargins(8, m.top(), 8, m.bottom());
+    // Only the sides are set; -1 keeps the style's default for top and bottom.
+    h_title_layout_2->setContentsMargins(8, -1, 8, -1);
 
     title_logo_2 = new QLabel(widget);
     title_logo_2->setObjectName(QStringLiteral("title_logo_2"));
@@ -129,12 +128,12 @@ Titlebar::Titlebar(QWidget *parent)
     });
     ui->h_title_layout_2->addWidget(m_close);
 
-    restoreGeometry();
+    restoreStoredState();
 }
 
 Titlebar::~Titlebar() = default;
 
-void Titlebar::restoreGeometry()
+void Titlebar::restoreStoredState()
 {
     if (!m_window)
         return;

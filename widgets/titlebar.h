@@ -58,7 +58,7 @@ protected:
 
 private:
     void toggleMaximize();
-    void restoreGeometry();
+    void restoreStoredState();
 
     std::unique_ptr<Ui::Titlebar> ui;
     QPoint pressPoint{0, 0};
