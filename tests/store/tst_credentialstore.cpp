@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace storetest;
@@ -80,6 +82,7 @@ private slots:
     void rewriteKeepsMode_data();
     void rewriteKeepsMode();
     void missingFolderIsNotCreated();
+    void failedWriteKeepsPreviousFile();
 
     void rememberNewWorkspace();
     void rememberExistingWorkspace();
@@ -518,6 +521,34 @@ void TestCredentialStore::missingFolderIsNotCreated()
     removeStoredWorkspace(acme);
     QVERIFY(readStoredWorkspaces().isEmpty());
     QVERIFY(!QFileInfo::exists(folder));
+}
+
+void TestCredentialStore::failedWriteKeepsPreviousFile()
+{
+    const QByteArray content = fixture(QStringLiteral("two-workspaces.yaml"));
+    writeYaml(content);
+    QList<QString> many;
+    for (int i = 0; i < 2000; ++i)
+        many << QStringLiteral("robot-%1").arg(i);
+
+    // A file size limit makes writes fail the way a full disk does.
+    struct rlimit saved {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QTest::ignoreMessage(QtWarningMsg, warning("Cannot write the credentials file"));
+    storeConnectedRobots(acme, many);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(readYaml(), content);
+    const QStringList files = QDir(QFileInfo(credentialsFilePath()).absolutePath()).entryList(QDir::Files);
+    QCOMPARE(files, QStringList{"credentials.yaml"});
+
+    storeConnectedRobots(acme, many);
+    QCOMPARE(readStoredWorkspaces()[0].robots.size(), many.size());
 }
 
 void TestCredentialStore::rememberNewWorkspace()
