@@ -1,0 +1,202 @@
+// Robot log lines, unread badges, log search, clearing and log folders.
+
+#include "connectdialog.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+#include <QUrl>
+
+#include "treewidgets.h"
+
+namespace {
+
+constexpr int kMaxLogLines = 8192;
+
+// Lines of one log view waiting for the next edit. A chatty robot delivers
+// hundreds of lines per read; one edit for all of them costs about as much as
+// an edit for a single line, so the view is fed once per pass of the event
+// loop instead of once per line. The feeder is a child of its view and goes
+// with it, so a pending flush never reaches a destroyed view.
+class LogFeeder : public QObject
+{
+public:
+    static LogFeeder *of(QPlainTextEdit *view, bool create)
+    {
+        LogFeeder *feeder = registry().value(view, nullptr);
+        if (!feeder && create)
+            feeder = new LogFeeder(view);   // owned by the view
+        return feeder;
+    }
+
+    void add(QString line)
+    {
+        m_lines.append(std::move(line));
+        if (!m_timer.isActive())
+            m_timer.start();
+    }
+
+    void flush()
+    {
+        m_timer.stop();
+        if (m_lines.isEmpty())
+            return;
+        QStringList lines;
+        lines.swap(m_lines);
+        // Lines beyond the limit would be dropped by the view anyway.
+        if (lines.size() > kMaxLogLines)
+            lines.erase(lines.begin(), lines.end() - kMaxLogLines);
+        // The document's own block limit drops the oldest lines and keeps no
+        // undo history of them.
+        if (m_view->maximumBlockCount() != kMaxLogLines)
+            m_view->setMaximumBlockCount(kMaxLogLines);
+        m_view->appendPlainText(lines.join(QLatin1Char('\n')));
+    }
+
+    void discard()
+    {
+        m_timer.stop();
+        m_lines.clear();
+    }
+
+    ~LogFeeder() override { registry().remove(m_view); }
+
+private:
+    explicit LogFeeder(QPlainTextEdit *view) : QObject(view), m_view(view)
+    {
+        registry().insert(view, this);
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, [this] { flush(); });
+    }
+
+    static QHash<const QPlainTextEdit *, LogFeeder *> &registry()
+    {
+        static QHash<const QPlainTextEdit *, LogFeeder *> feeders;
+        return feeders;
+    }
+
+    QPlainTextEdit *m_view;
+    QStringList m_lines;
+    QTimer m_timer;
+};
+
+// A folder name from the cloud must stay one plain component below the logs folder.
+bool isPlainFolderName(const QString &name)
+{
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name.contains(QChar(0)))
+        return false;
+    // ".", ".." and longer runs of dots all mean a folder above on some system.
+    if (!name.isEmpty() && name.count(QLatin1Char('.')) == name.size())
+        return false;
+    return true;
+}
+
+} // namespace
+
+QString ConnectDialog::logFolder(const QString &workspaceName, const QString &robotName)
+{
+    if (!isPlainFolderName(workspaceName) || !isPlainFolderName(robotName))
+        return {};
+    const QString base = QDir::cleanPath(QDir::homePath() + QStringLiteral("/AppData/Local/Carrowvane/logs"));
+    const QString path = QDir::homePath() + QStringLiteral("/AppData/Local/Carrowvane/logs")
+                         + QStringLiteral("/%1/%2").arg(workspaceName, robotName);
+    if (!QDir::cleanPath(path).startsWith(base + QLatin1Char('/')))
+        return {};
+    return path;
+}
+
+void ConnectDialog::receivedLog(Session *s, QString time, QString level, QString msg)
+{
+    if (!s || !s->workspace)
+        return;
+    Workspace *w = s->workspace;
+    const QString id = s->robot ? s->robot->id : QString();
+
+    // The line of the robot whose log is on display is read as it comes.
+    const bool onDisplay = w == currentWorkspace && w->selectedRobotId == id;
+    if (!onDisplay) {
+        if (TreeItem *row = rowOf(s)) {
+            row->addUnread(1);
+            if (w != currentWorkspace && w->badge) {
+                int unread = 0;
+                for (Session *other : std::as_const(w->sessions)) {
+                    if (TreeItem *otherRow = rowOf(other))
+                        unread += otherRow->unreadCount();
+                }
+                w->badge->setText(QString::number(unread));
+                w->badge->setToolTip(QStringLiteral("%1 new messages").arg(unread));
+                w->badge->show();
+            }
+        }
+    }
+
+    if (!s->logView)
+        return;
+    QString line;
+    line.reserve(time.size() + level.size() + msg.size() + 2);
+    line += time;
+    line += QLatin1Char(' ');
+    line += level.toUpper();
+    line += QLatin1Char(' ');
+    line += msg;
+    LogFeeder::of(s->logView, true)->add(std::move(line));
+}
+
+void ConnectDialog::findInLog(Session *s, QLineEdit *searchField)
+{
+    if (!s || !searchField || !s->logView)
+        return;
+    const QString text = searchField->text();
+    if (text.isEmpty())
+        return;
+    QPlainTextEdit *view = s->logView;
+    if (LogFeeder *feeder = LogFeeder::of(view, false))
+        feeder->flush();
+
+    QTextDocument::FindFlags flags;
+    if (s->caseSensitive)
+        flags |= QTextDocument::FindCaseSensitively;
+    if (s->wordMatch)
+        flags |= QTextDocument::FindWholeWords;
+
+    const QTextCursor previous = view->textCursor();
+    if (view->find(text, flags))
+        return;
+
+    QTextCursor start = view->textCursor();
+    start.movePosition(QTextCursor::Start);
+    view->setTextCursor(start);
+    if (view->find(text, flags))
+        return;
+
+    showNotice(0, QStringLiteral("Not Found"), QStringLiteral("Cannot find \"%1\".").arg(text));
+    view->setTextCursor(previous);
+}
+
+void ConnectDialog::doOpenLogs(Session *s)
+{
+    if (!s || !s->workspace)
+        return;
+    const QString folder = logFolder(s->workspace->name, s->robot ? s->robot->name : QString());
+    if (folder.isEmpty())
+        return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void ConnectDialog::doClearLogs(Session *s)
+{
+    if (!s || !s->logView)
+        return;
+    if (LogFeeder *feeder = LogFeeder::of(s->logView, false))
+        feeder->discard();
+    s->logView->clear();
+}

@@ -1,0 +1,575 @@
+// Robot lists, connecting and disconnecting robots, lock mode and quitting.
+
+#include "connectdialog.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QBrush>
+#include <QColor>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLayoutItem>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QSignalBlocker>
+
+#include <utility>
+#include <vector>
+
+#include "credentialstore.h"
+#include "platform.h"
+#include "prochandler.h"
+#include "qbutton.h"
+#include "treewidgets.h"
+#include "ui_connectdialog.h"
+
+Q_LOGGING_CATEGORY(lcRobots, "carrowvane.console.robots")
+
+namespace {
+
+const QString kLockTitle = QStringLiteral("Lock Mode");
+const QString kLockOnText = QStringLiteral(
+    "The robot has to be restarted in order to enable lock mode. Do you want to restart now?");
+const QString kLockOffText = QStringLiteral(
+    "The robot has to be restarted in order to disable lock mode. Do you want to restart now?");
+
+// The marker file of a robot in lock mode. Robot ids come from the cloud: an
+// id that would name a file outside the lock folder gets no marker at all.
+QString lockFilePath(const QString &robotId)
+{
+    if (robotId.isEmpty() || robotId.contains(QLatin1Char('/'))
+        || robotId.contains(QLatin1Char('\\')) || robotId.contains(QChar(0)))
+        return {};
+    const QString dir = QDir::cleanPath(ConnectDialog::lockDirectory());
+    const QString path = QStringLiteral("%1/%2.lock").arg(dir, robotId);
+    if (!QDir::cleanPath(path).startsWith(dir + QLatin1Char('/')))
+        return {};
+    return path;
+}
+
+} // namespace
+
+QString ConnectDialog::lockDirectory()
+{
+    return QDir::homePath() + QStringLiteral("/AppData/Local/Carrowvane/tray/robots");
+}
+
+bool ConnectDialog::isRobotLocked(const QString &robotId)
+{
+    const QString path = lockFilePath(robotId);
+    return !path.isEmpty() && QFile::exists(path);
+}
+
+QTreeWidgetItem *ConnectDialog::headerItemOf(const Workspace *ws) const
+{
+    if (!ws || !ws->tree || !ws->headerIndex.isValid())
+        return nullptr;
+    return ws->tree->itemFromIndex(ws->headerIndex);
+}
+
+QTreeWidgetItem *ConnectDialog::itemOf(const Session *s) const
+{
+    if (!s || !s->workspace || !s->workspace->tree || !s->robotIndex.isValid())
+        return nullptr;
+    return s->workspace->tree->itemFromIndex(s->robotIndex);
+}
+
+TreeItem *ConnectDialog::rowOf(Workspace *ws, const QModelIndex &index) const
+{
+    if (!ws || !ws->tree || !index.isValid())
+        return nullptr;
+    QTreeWidgetItem *item = ws->tree->itemFromIndex(index);
+    return item ? qobject_cast<TreeItem *>(ws->tree->itemWidget(item, 0)) : nullptr;
+}
+
+// The robot row of a session; the sign-in session's placeholder is no robot row.
+TreeItem *ConnectDialog::rowOf(const Session *s) const
+{
+    if (!s || !s->robot || s->robot->id.isEmpty())
+        return nullptr;
+    return rowOf(s->workspace, s->robotIndex);
+}
+
+void ConnectDialog::selectOnly(Workspace *ws, QTreeWidgetItem *item)
+{
+    if (!ws || !ws->tree || !item)
+        return;
+    const QList<QTreeWidgetItem *> before = ws->tree->selectedItems();
+    ws->tree->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // Selecting what is already the selection emits nothing, yet the caller
+    // relies on the selection handler having run (it creates the session).
+    if (before.size() == 1 && before.first() == item)
+        robotSelectionChanged(ws);
+}
+
+void ConnectDialog::wireRobotRow(Workspace *ws, Session *listing, TreeItem *row, const QString &id)
+{
+    // Rows outlive sessions: every reaction looks its session up when it runs.
+    const QPointer<Workspace> workspace(ws);
+    const QPointer<Session> listingSession(listing);
+
+    connect(row, &TreeItem::connectAction, row, [this, workspace, listingSession, row, id] {
+        if (!workspace || !workspace->tree)
+            return;
+        Session *via = listingSession ? listingSession.data() : workspace->session(QString());
+        if (!via)
+            return;
+        QModelIndex index;
+        if (QTreeWidgetItem *header = headerItemOf(workspace)) {
+            for (int i = 0; i < header->childCount(); ++i) {
+                if (workspace->tree->itemWidget(header->child(i), 0) == row) {
+                    index = workspace->tree->indexFromItem(header->child(i));
+                    break;
+                }
+            }
+        }
+        doConnectRobot(via, id, index);
+    });
+    connect(row, &TreeItem::disconnectAction, row, [this, workspace, id] {
+        if (workspace)
+            doDisconnect(workspace->session(id), false);
+    });
+    connect(row, &TreeItem::logsAction, row, [this, workspace, id] {
+        if (workspace)
+            doOpenLogs(workspace->session(id));
+    });
+    connect(row, &TreeItem::clearAction, row, [this, workspace, id] {
+        if (workspace)
+            doClearLogs(workspace->session(id));
+    });
+    connect(row, &TreeItem::lockAction, row, [this, workspace, id](bool locked) {
+        if (workspace)
+            doLockRobot(workspace->session(id), locked);
+    });
+}
+
+void ConnectDialog::robotsListed(Session *s, QList<RobotInfo *> robots)
+{
+    if (!s || !s->workspace)
+        return;
+    Workspace *ws = s->workspace;
+
+    if (s->signInButton) {
+        s->signInButton->stop();
+        s->signInButton->setText(QStringLiteral("Sign In"));
+        s->signInButton->setEnabled(true);
+    }
+    s->currentPage = s->noRobotsPage;
+
+    if (ws->signOutAction)
+        ws->signOutAction->setEnabled(true);
+    if (ws->removeAction)
+        ws->removeAction->setEnabled(false);
+    if (s->workspaceEdit)
+        workspacesByHost.insert(s->workspaceEdit->text(), ws);
+
+    if (ws->buttonLayout && ws->buttonLayout->count() > 1) {
+        if (auto *button = qobject_cast<QAbstractButton *>(ws->buttonLayout->itemAt(1)->widget())) {
+            button->setText(ws->name.left(2).toUpper());
+            button->setToolTip(ws->name);
+        }
+    }
+    if (ws == currentWorkspace) {
+        ui->tabBarWidget->show();
+        ui->btn_workspace_name->setText(ws->name);
+        showPage(s->noRobotsPage);
+    }
+
+    QHash<QString, TreeItem *> created;
+    QSet<QString> existing;
+    if (QTreeWidgetItem *header = headerItemOf(ws)) {
+        if (QWidget *headerRow = ws->tree->itemWidget(header, 0))
+            headerRow->setEnabled(true);
+
+        // An empty id cannot be told from the sign-in session's key: such an
+        // entry gets no row.
+        QHash<QString, const RobotInfo *> incoming;
+        for (const RobotInfo *robot : robots) {
+            if (robot && !robot->id.isEmpty() && !incoming.contains(robot->id))
+                incoming.insert(robot->id, robot);
+        }
+
+        // A robot missing from this list is hidden; one that is back is shown again.
+        for (int i = 0; i < header->childCount(); ++i) {
+            QTreeWidgetItem *child = header->child(i);
+            const QString id = child->data(0, Qt::UserRole).toString();
+            const bool listed = incoming.contains(id);
+            child->setHidden(!listed);
+            if (listed)
+                existing.insert(id);
+        }
+
+        for (const RobotInfo *robot : robots) {
+            if (!robot || robot->id.isEmpty() || existing.contains(robot->id)
+                || created.contains(robot->id))
+                continue;
+            auto *item = new QTreeWidgetItem(header);   // owned by the header item
+            item->setData(0, Qt::UserRole, robot->id);
+            auto row = std::make_unique<TreeItem>(robot->name);
+            row->setConnectedLook(false);
+            if (isRobotLocked(robot->id)) {
+                row->lockEntry()->trigger();
+                row->setLockVisible(true);
+            }
+            wireRobotRow(ws, s, row.get(), robot->id);
+            created.insert(robot->id, row.get());
+            ws->tree->setItemWidget(item, 0, row.release());   // the tree owns it now
+        }
+        ws->tree->expandAll();
+    }
+
+    // Remembered robots that just got their row are connected again (which
+    // puts them back into robotIds). Robots already listed before this list
+    // are the ones connected in this run: they stay remembered.
+    const QList<QString> remembered = std::exchange(ws->robotIds, {});
+    for (const QString &id : remembered) {
+        if (TreeItem *row = created.value(id))
+            row->connectEntry()->trigger();
+        else if (existing.contains(id))
+            ws->robotIds.append(id);
+    }
+
+    if (s->runner)
+        s->runner->Kill();
+
+    if (s->agent && ws->credentials) {
+        s->agent->SetPassword(ws->credentials->password);
+        const QStringList arguments{QStringLiteral("connect"), QStringLiteral("-i"),
+                                    ws->credentials->identity, QStringLiteral("-w"),
+                                    ws->credentials->workspace, QStringLiteral("--stdin")};
+        if (!ws->agentStarted) {
+            ws->agentStarted = true;
+            const QString program = platform::findSibling(platform::Sibling::Agent);
+            if (program.isEmpty())
+                qCWarning(lcRobots) << "The agent program was not found beside this program or on PATH";
+            else
+                s->agent->Start(program, arguments);
+        }
+    }
+}
+
+void ConnectDialog::robotSelectionChanged(Workspace *ws)
+{
+    if (!ws || !ws->tree)
+        return;
+    const QList<QTreeWidgetItem *> selected = ws->tree->selectedItems();
+    if (selected.isEmpty() || !(selected.first()->flags() & Qt::ItemIsSelectable)) {
+        if (ws->currentItem && !(selected.size() == 1 && selected.first() == ws->currentItem))
+            ws->tree->setCurrentItem(ws->currentItem, 0,
+                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return;
+    }
+
+    QTreeWidgetItem *item = selected.first();
+    ws->currentItem = item;
+    const QString id = item->data(0, Qt::UserRole).toString();
+    auto *row = qobject_cast<TreeItem *>(ws->tree->itemWidget(item, 0));
+    if (!row || id.isEmpty())
+        return;
+
+    ws->selectedRobotId = id;
+    Session *session = ws->session(id);
+    if (!session) {
+        session = buildSessionPanel(ws, std::make_unique<RobotInfo>(RobotInfo{id, row->nameLabel()->text()}),
+                                    ws->headerIndex, ws->tree->indexFromItem(item));
+        session->currentPage = session->offlinePage;
+    }
+    row->clearUnread();
+    if (ws == currentWorkspace)
+        showPage(session->currentPage);
+}
+
+void ConnectDialog::doConnectRobot(Session *s, QString id, QModelIndex index)
+{
+    if (!s || !s->workspace || id.isEmpty())
+        return;
+    Workspace *ws = s->workspace;
+
+    if (ws->tree && index.isValid()) {
+        if (QTreeWidgetItem *item = ws->tree->itemFromIndex(index)) {
+            ws->currentItem = item;
+            selectOnly(ws, item);
+        }
+    }
+    ws->selectedRobotId = id;
+
+    Session *r = ws->session(id);
+    if (!r) {
+        QString name;
+        if (TreeItem *row = rowOf(ws, index))
+            name = row->nameLabel()->text();
+        r = buildSessionPanel(ws, std::make_unique<RobotInfo>(RobotInfo{id, name}), ws->headerIndex, index);
+    }
+
+    if (ws->credentials) {
+        // Copies first: setting a field may replace the credentials record.
+        const Credentials credentials = *ws->credentials;
+        if (r->workspaceEdit)
+            r->workspaceEdit->setText(credentials.workspace);
+        if (r->identityEdit)
+            r->identityEdit->setText(credentials.identity);
+        if (r->passwordEdit)
+            r->passwordEdit->setText(credentials.password);
+    }
+
+    if (!r->connected) {
+        handleConnect(r, id);
+        if (r->runner)
+            r->runner->SetRobotId(id);
+        if (r->agent)
+            r->agent->SetRobotId(id);
+        ws->robotIds.append(id);
+    }
+
+    r->currentPage = r->logPage;
+    if (ws == currentWorkspace)
+        showPage(r->logPage);
+}
+
+void ConnectDialog::robotSelected(Session *s, RobotInfo *robot)
+{
+    if (!s || !s->workspace)
+        return;
+    Workspace *ws = s->workspace;
+
+    auto credentials = std::make_unique<Credentials>();
+    if (s->workspaceEdit)
+        credentials->workspace = s->workspaceEdit->text();
+    if (s->identityEdit)
+        credentials->identity = s->identityEdit->text();
+    if (s->passwordEdit)
+        credentials->password = s->passwordEdit->text();
+    ws->credentials = std::move(credentials);
+
+    if (ws == currentWorkspace)
+        ui->btn_workspace_name->setText(ws->name);
+
+    if (!robot)
+        return;
+    const QString id = robot->id;   // the record may go with its handler
+    if (QTreeWidgetItem *header = headerItemOf(ws)) {
+        for (int i = 0; i < header->childCount(); ++i) {
+            QTreeWidgetItem *child = header->child(i);
+            if (child->data(0, Qt::UserRole).toString() == id) {
+                selectOnly(ws, child);
+                child->setForeground(0, QBrush(QColor(QRgb(0x52B05C))));
+                break;
+            }
+        }
+    }
+}
+
+void ConnectDialog::robotConnected(Session *s, RobotInfo *robot)
+{
+    Q_UNUSED(robot);   // the runner's handler never fills it; the session knows its robot
+    if (!s || !s->workspace)
+        return;
+    TreeItem *row = rowOf(s);
+    if (row)
+        row->setConnectedLook(true);
+    s->connected = true;
+    if (row)
+        row->setLockVisible(isRobotLocked(s->robot->id));
+    emit connected(s->workspace->name);
+}
+
+void ConnectDialog::doDisconnect(Session *s, bool exiting)
+{
+    if (!s || !s->workspace)
+        return;
+    Workspace *ws = s->workspace;
+    const QString id = s->robot ? s->robot->id : QString();
+    // A session that has left its workspace is already disconnected.
+    if (ws->session(id) != s)
+        return;
+
+    const bool wasConnected = s->connected;
+    s->connected = false;
+    if (s->runner)
+        s->runner->Kill();
+
+    if (QTreeWidgetItem *item = itemOf(s))
+        item->setForeground(0, QBrush(QColor(QRgb(0xFF0000))));
+
+    const bool wasShown = [s] {
+        for (QWidget *page : {s->signInPage.data(), s->logPage.data(), s->noRobotsPage.data(),
+                              s->offlinePage.data()}) {
+            if (page && !page->isHidden())
+                return true;
+        }
+        return false;
+    }();
+
+    ws->sessions.remove(id);
+
+    if (TreeItem *row = rowOf(s)) {
+        row->setConnectedLook(false);
+        row->setLockVisible(isRobotLocked(id));
+    }
+
+    if (!exiting && !id.isEmpty() && wasConnected) {
+        ws->robotIds.removeOne(id);
+        storeConnectedRobots(s->workspaceEdit ? s->workspaceEdit->text() : QString(), ws->robotIds);
+    }
+
+    // The session's pages go with it, so the selection and the page on
+    // display move to a session that stays.
+    if (!ws->sessions.contains(ws->selectedRobotId) && ws->sessions.contains(QString()))
+        ws->selectedRobotId = QString();
+    if (ws->sessions.size() == 1) {
+        Session *left = ws->sessions.first();
+        if (ws == currentWorkspace && left->noRobotsPage)
+            showPage(left->noRobotsPage);
+        // The row stays in the tree but nothing of it is on display; without
+        // this a click on it would change no selection and show nothing.
+        if (ws->tree) {
+            const QSignalBlocker quiet(ws->tree);
+            ws->tree->clearSelection();
+        }
+    } else if (ws->sessions.size() > 1) {
+        if (QTreeWidgetItem *item = itemOf(ws->sessions.first()))
+            selectOnly(ws, item);
+        if (wasShown && ws == currentWorkspace) {
+            Session *shown = ws->session(ws->selectedRobotId);
+            if (shown && shown->currentPage)
+                showPage(shown->currentPage);
+        }
+    }
+
+    retireSession(s);
+}
+
+void ConnectDialog::robotExited(Session *s, int exitCode, QProcess::ExitStatus exitStatus)
+{
+    Q_UNUSED(exitCode);
+    Q_UNUSED(exitStatus);
+    if (!s || !s->workspace || !s->connected)
+        return;
+    Workspace *ws = s->workspace;
+    const QString id = s->robot ? s->robot->id : QString();
+
+    TreeItem *row = rowOf(s);
+    if (row && row->disconnectEntry()->isEnabled())
+        row->disconnectEntry()->trigger();
+    // Without a row in the connected state the menu cannot do it.
+    if (ws->session(id) == s)
+        doDisconnect(s, false);
+}
+
+void ConnectDialog::connectAll(Workspace *ws)
+{
+    QTreeWidgetItem *header = headerItemOf(ws);
+    if (!header)
+        return;
+    // Hidden rows are robots the workspace no longer lists; the placeholder has no id.
+    QList<QTreeWidgetItem *> items;
+    for (int i = 0; i < header->childCount(); ++i) {
+        QTreeWidgetItem *child = header->child(i);
+        if (!child->isHidden() && !child->data(0, Qt::UserRole).toString().isEmpty())
+            items.append(child);
+    }
+    for (QTreeWidgetItem *item : std::as_const(items))
+        selectOnly(ws, item);
+
+    QList<QPointer<TreeItem>> rows;
+    for (QTreeWidgetItem *item : std::as_const(items))
+        rows.append(qobject_cast<TreeItem *>(ws->tree->itemWidget(item, 0)));
+    for (const QPointer<TreeItem> &row : std::as_const(rows)) {
+        if (row && row->connectEntry()->isEnabled())
+            row->connectEntry()->trigger();
+    }
+}
+
+void ConnectDialog::disconnectAll(Workspace *ws)
+{
+    QTreeWidgetItem *header = headerItemOf(ws);
+    if (!header)
+        return;
+    QList<QPointer<TreeItem>> rows;
+    for (int i = 0; i < header->childCount(); ++i)
+        rows.append(qobject_cast<TreeItem *>(ws->tree->itemWidget(header->child(i), 0)));
+    for (const QPointer<TreeItem> &row : std::as_const(rows)) {
+        if (row && row->disconnectEntry()->isEnabled())
+            row->disconnectEntry()->trigger();
+    }
+}
+
+void ConnectDialog::doLockRobot(Session *s, bool locked)
+{
+    if (!s || !s->robot || s->robot->id.isEmpty())
+        return;
+    const QString id = s->robot->id;
+
+    QDir().mkpath(lockDirectory());
+    const QString path = lockFilePath(id);
+    if (!path.isEmpty()) {
+        if (locked) {
+            QFile marker(path);
+            if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                marker.close();
+        } else {
+            QFile::remove(path);
+        }
+    }
+
+    TreeItem *row = rowOf(s);
+    if (s->connected) {
+        // The answer comes later; by then the session may be gone, so only
+        // what is looked up again is trusted.
+        const QPointer<ConnectDialog> self(this);
+        const QPointer<TreeItem> restartRow(row);
+        const QPointer<Workspace> workspace(s->workspace);
+        askQuestion(1, kLockTitle, locked ? kLockOnText : kLockOffText,
+                    [self, restartRow, workspace, id](bool yes) {
+            if (!yes || !self || !restartRow || !restartRow->disconnectEntry()->isEnabled())
+                return;
+            restartRow->disconnectEntry()->trigger();
+            if (restartRow)
+                restartRow->connectEntry()->trigger();
+            // The restart went through a disconnection, which forgot the robot
+            // in the stored list; the user only restarted it.
+            if (workspace && workspace->robotIds.contains(id)) {
+                Session *restarted = workspace->session(id);
+                if (restarted && restarted->workspaceEdit)
+                    storeConnectedRobots(restarted->workspaceEdit->text(), workspace->robotIds);
+            }
+        });
+        return;
+    }
+    if (row)
+        row->setLockVisible(locked);
+}
+
+void ConnectDialog::exit()
+{
+    // Disconnecting changes the containers being walked: walk copies of the
+    // keys and look every entry up again.
+    std::vector<QString> workspaceKeys;
+    workspaceKeys.reserve(workspacesById.size());
+    for (const auto &entry : workspacesById)
+        workspaceKeys.push_back(entry.first);
+
+    for (const QString &wsKey : workspaceKeys) {
+        const auto found = workspacesById.find(wsKey);
+        if (found == workspacesById.end())
+            continue;
+        Workspace *ws = found->second;
+        const QList<QString> sessionKeys = ws->sessions.keys();
+        for (const QString &key : sessionKeys) {
+            Session *s = ws->session(key);
+            if (!s)
+                continue;
+            if (s->agent)
+                s->agent->Kill();
+            doDisconnect(s, true);
+        }
+    }
+    QCoreApplication::exit(0);
+}

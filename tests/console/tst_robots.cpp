@@ -1,0 +1,471 @@
+// Robot lists, connecting, disconnecting, lock mode and log folders of the
+// console, against the stand-in runner and agent on a small simulated cloud.
+
+#include <QDesktopServices>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QUrl>
+#include <QtTest>
+
+#include <csignal>
+
+#include "robotsfixture.h"
+
+namespace {
+
+// Stands in for the desktop's opener of folders.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+QStringList runnerArguments(Workspace *ws, const QString &id)
+{
+    Session *s = ws->session(id);
+    return s && s->runner ? s->runner->process()->arguments() : QStringList{QStringLiteral("<no runner>")};
+}
+
+qint64 runnerPid(Workspace *ws, const QString &id)
+{
+    Session *s = ws->session(id);
+    return s && s->runner ? s->runner->process()->processId() : 0;
+}
+
+bool pageShown(QWidget *page)
+{
+    return page && !page->isHidden();
+}
+
+int objectCount(ConnectDialog &dlg)
+{
+    return dlg.findChildren<QObject *>().size() + QApplication::allWidgets().size();
+}
+
+} // namespace
+
+class TestRobots : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void firstListShowsGreyRowsInOrder();
+    void rememberedRobotsReconnectOnlyWhenListed();
+    void laterListsKeepAgentRowsAndRememberedRobots();
+    void connectAllConnectsEveryListedRobot();
+    void lockedRobotIsListedAndStartedLocked();
+    void lockingConnectedRobotAnsweredNo();
+    void lockingConnectedRobotAnsweredYesRestartsIt();
+    void userDisconnectForgetsRobotAndShowsNewSessionLater();
+    void disconnectAllStoresNeither();
+    void runnerExitWhileConnectedIsDisconnect();
+    void runnerExitWhileConnectingChangesNothing();
+    void disconnectedSessionsAreReleased();
+    void cloudNamesStayInsideOwnFolders();
+};
+
+void TestRobots::initTestCase()
+{
+    rt::quietStandIns();
+}
+
+void TestRobots::init()
+{
+    rt::quietStandIns();
+    rt::resetHome();
+    QVERIFY(rt::writeCloud(rt::defaultRobots()));
+}
+
+void TestRobots::firstListShowsGreyRowsInOrder()
+{
+    ConnectDialog dlg;
+    Workspace *ws = dlg.currentWs();
+    QVERIFY(ws);
+    QTreeWidgetItem *placeholder = rt::headerItem(ws)->child(0);
+    QVERIFY(!placeholder->isHidden());
+
+    QVERIFY(rt::signIn(ws));
+
+    QVERIFY(placeholder->isHidden());
+    QCOMPARE(rt::visibleRobotIds(ws), QStringList({"r1", "r2", "r3"}));
+    const QStringList names{"Alpha", "Beta", "Gamma"};
+    for (int i = 0; i < 3; ++i) {
+        TreeItem *row = rt::rowFor(ws, rt::visibleRobotIds(ws).at(i));
+        QVERIFY(row);
+        QCOMPARE(row->nameLabel()->text(), names.at(i));
+        QCOMPARE(row->nameLabel()->property("connected"), QVariant(false));   // grey
+        QVERIFY(row->lockIcon()->isHidden());
+        QVERIFY(row->connectEntry()->isEnabled());
+        QVERIFY(!row->disconnectEntry()->isEnabled());
+    }
+    QVERIFY(rt::headerItem(ws) && ws->tree->itemWidget(rt::headerItem(ws), 0)->isEnabled());
+    QCOMPARE(ws->name, QStringLiteral("Acme"));
+
+    // The sign-in runner has done its job; the workspace's agent runs.
+    QTRY_COMPARE(rt::childProcesses("carrowvane-runner").size(), 0);
+    QTRY_COMPARE(rt::childProcesses("carrowvane-agent").size(), 1);
+    QVERIFY(ws->agentStarted);
+}
+
+void TestRobots::rememberedRobotsReconnectOnlyWhenListed()
+{
+    rt::storeWorkspace(rt::kHost, {"r1", "r9"});
+    ConnectDialog dlg;
+    Workspace *ws = dlg.currentWs();
+    QCOMPARE(ws->robotIds, QList<QString>({"r1", "r9"}));
+    QSignalSpy connected(&dlg, &ConnectDialog::connected);
+
+    QVERIFY(rt::signIn(ws));
+    QVERIFY(rt::waitConnected(ws, "r1"));
+    QCOMPARE(connected.count(), 1);
+    QCOMPARE(connected.at(0).at(0).toString(), QStringLiteral("Acme"));
+
+    QCOMPARE(ws->robotIds, QList<QString>({"r1"}));   // r9 is not in the list: dropped
+    QVERIFY(rt::looksConnected(rt::rowFor(ws, "r1")));
+    for (const char *offline : {"r2", "r3"}) {
+        QVERIFY(!ws->session(offline));
+        QVERIFY(!rt::looksConnected(rt::rowFor(ws, offline)));
+        QVERIFY(rt::rowFor(ws, offline)->connectEntry()->isEnabled());
+    }
+    QCOMPARE(rt::childProcesses("carrowvane-runner").size(), 1);
+    // Connecting stores nothing; the file keeps what was stored.
+    QCOMPARE(rt::storedRobots(), QList<QString>({"r1", "r9"}));
+}
+
+void TestRobots::laterListsKeepAgentRowsAndRememberedRobots()
+{
+    ConnectDialog dlg;
+    Workspace *ws = dlg.currentWs();
+    QVERIFY(rt::signIn(ws));
+    rt::rowFor(ws, "r1")->connectEntry()->trigger();
+    rt::rowFor(ws, "r2")->connectEntry()->trigger();
+    QVERIFY(rt::waitConnected(ws, "r1"));
+    QVERIFY(rt::waitConnected(ws, "r2"));
+    QTRY_COMPARE(rt::childProcesses("carrowvane-agent").size(), 1);
+
+    // Gamma leaves the cloud: its runner cannot select it and lists the rest.
+    QVERIFY(rt::writeCloud({{"r1", "Alpha"}, {"r2", "Beta"}}));
+    rt::rowFor(ws, "r3")->connectEntry()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(rt::itemFor(ws, "r3")->isHidden(), 20000);
+    QCOMPARE(rt::visibleRobotIds(ws), QStringList({"r1", "r2"}));
+    QCOMPARE(rt::childProcesses("carrowvane-agent").size(), 1);   // no second agent
+    // The robots connected in this run are still remembered.
+    QCOMPARE(ws->robotIds, QList<QString>({"r1", "r2"}));
+    rt::rowFor(ws, "r2")->disconnectEntry()->trigger();
+    QCOMPARE(rt::storedRobots(), QList<QString>({"r1"}));
+
+    // Gamma comes back and Beta leaves: the next list shows Gamma again.
+    QVERIFY(rt::writeCloud({{"r1", "Alpha"}, {"r3", "Gamma"}}));
+    rt::rowFor(ws, "r2")->connectEntry()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(rt::itemFor(ws, "r2")->isHidden(), 20000);
+    QCOMPARE(rt::visibleRobotIds(ws), QStringList({"r1", "r3"}));
+    QVERIFY(rt::rowFor(ws, "r3")->isVisibleTo(ws->tree));
+    QCOMPARE(rt::childProcesses("carrowvane-agent").size(), 1);
+    QVERIFY(ws->session("r1")->connected);
+}
+
+void TestRobots::connectAllConnectsEveryListedRobot()
+{
+    ConnectDialog dlg;
+    Workspace *ws = dlg.currentWs();
+    QVERIFY(rt::signIn(ws));
+    auto *header = qobject_cast<TreeHeader *>(ws->tree->itemWidget(rt::headerItem(ws), 0));
+    QVERIFY(header);
+    header->connectAllAction()->trigger();
+    for (const char *id : {"r1", "r2", "r3"}) {
+        QVERIFY(rt::waitConnected(ws, id));
+        QVERIFY(rt::rowFor(ws, id)->disconnectEntry()->isEnabled());
+        QVERIFY(!rt::rowFor(ws, id)->connectEntry()->isEnabled());
+    }
+    QCOMPARE(ws->robotIds, QList<QString>({"r1", "r2", "r3"}));
+    QCOMPARE(rt::childProcesses("carrowvane-runner").size(), 3);
+}
+
+void TestRobots::lockedRobotIsListedAndStartedLocked()
+{
+    QVERIFY(QDir().mkpath(ConnectDialog::lockDirectory()));
+    QVERIFY(cvtest::writeFile(ConnectDialog::lockDirectory() + "/r2.lock", {}));
+    ConnectDialog dlg;
+    Workspace *ws = dlg.currentWs();
+    QVERIFY(rt::signIn(ws));
+
+    TreeItem *locked = rt::rowFor(ws, "r2");
+    QVERIFY(!locked->lockIcon()->isHidden());
+    QVERIFY(locked->lockEntry()->isChecked());
+    QCOMPARE(locked->lockEntry()->text(), QStringLiteral("Unlock"));
+    TreeItem *free = rt::rowFor(ws, "r1");
+    QVERIFY(free->lockIcon()->isHidden());
+    QCOMPARE(free->lockEntry()->text(), QStringLiteral("Lock"));
+
+    locked->connectEntry()->trigger();
+    free->connectEntry()->trigger();
+    QVERIFY(runnerArguments(ws, "r2").contains("--lock"));
+    QVERIFY(!runnerArguments(ws, "r1").contains("--lock"));
+    QVERIFY(rt::waitConnected(ws, "r2"));
+    QVERIFY(!locked->lockIcon()->isHidden());
+    // The stand-in says how it was started.
+    QTRY_VERIFY(rt::blocks(ws->session("r2")->logView).join('\n').contains("Robot Beta connected, lock mode"));
+}
+
+void TestRobots::lockingConnectedRobotAnsweredNo()
+{
+    ConnectDialog dlg;
+    Workspace *ws = dlg.currentWs();
+    QVERIFY(rt::signIn(ws));
+    TreeItem *row = rt::rowFor(ws, "r1");
+    row->connectEntry()->trigger();
+    QVERIFY(rt::waitConnected(ws, "r1"));
+    const qint64 pid = runnerPid(ws, "r1");
+
+    row->lockEntry()->trigger();
+    const QString marker = ConnectDialog::lockDirectory() + "/r1.lock";
+    QVERIFY(QFile::exists(marker));
+    QDialog *question = nullptr;
+    QTRY_VERIFY((question = rt::openDialog("No")) != nullptr);
+    QVERIFY(rt::dialogTexts(question).contains("Lock Mode"));
+    QVERIFY(rt::dialogTexts(question).contains(
+        "The robot has to be restarted in order to enable lock mode. Do you want to restart now?"));
+    QVERIFY(rt::pressDialogButton("No"));
+
+    QVERIFY(QFile::exists(marker));
+    QVERIFY(row->lockIcon()->isHidden());   // takes effect at the next connection
+    QVERIFY(ws->session("r1")->connected);
+    QCOMPARE(runnerPid(ws, "r1"), pid);
+    QVERIFY(!dlg.isDialogOpen());
+
+    row->disconnectEntry()->trigger();
+    row->connectEntry()->trigger();
+    QVERIFY(runnerArguments(ws, "r1").contains("--lock"));
+    QVERIFY(rt::waitConnected(ws, "r1"));
+    QVERIFY(!row->lockIcon()->isHidden());
+}
+
+void TestRobots::lockingConnectedRobotAnsweredYesRestartsIt()
+{
+    ConnectDialog dlg;
+    Workspace *ws = dlg.currentWs();
+    QVERIFY(rt::signIn(ws));
+    TreeItem *row = rt::rowFor(ws, "r1");
+    rt::rowFor(ws, "r2")->connectEntry()->trigger();
+    row->connectEntry()->trigger();
+    QVERIFY(rt::waitConnected(ws, "r1"));
+    QVERIFY(rt::waitConnected(ws, "r2"));
+    rt::rowFor(ws, "r2")->disconnectEntry()->trigger();   // writes the stored list: r1
+    QCOMPARE(rt::storedRobots(), QList<QString>({"r1"}));
+    const QPointer<Session> before = ws->session("r1");
+
+    row->lockEntry()->trigger();
+    QVERIFY(rt::pressDialogButton("Yes"));
+
+    QVERIFY(ws->session("r1") && ws->session("r1") != before.data());
+    QVERIFY(runnerArguments(ws, "r1").contains("--lock"));
+    QVERIFY(rt::waitConnected(ws, "r1"));
+    QVERIFY(!row->lockIcon()->isHidden());
+    QVERIFY(!dlg.isDialogOpen());
+    // Restarting is no disconnection: the robot stays remembered on disk.
+    QCOMPARE(rt::storedRobots(), QList<QString>({"r1"}));
+    QCOMPARE(ws->robotIds, QList<QString>({"r1"}));
+
+    // Unlocking while connected asks again; the marker goes at once.
+    row->lockEntry()->trigger();
+    QDialog *question = nullptr;
+    QTRY_VERIFY((question = rt::openDialog("No")) != nullptr);
+    QVERIFY(rt::dialogTexts(question).contains(
+        "The robot has to be restarted in order to disable lock mode. Do you want to restart now?"));
+    QVERIFY(!QFile::exists(ConnectDialog::lockDirectory() + "/r1.lock"));
+    QVERIFY(rt::pressDialogButton("No"));
+}
+
+void TestRobots::userDisconnectForgetsRobotAndShowsNewSessionLater()
+{
+    ConnectDialog dlg;
+    Workspace *ws = dlg.currentWs();
+    QVERIFY(rt::signIn(ws));
+    TreeItem *row = rt::rowFor(ws, "r1");
+    row->connectEntry()->trigger();
+    QVERIFY(rt::waitConnected(ws, "r1"));
+    Session *old = ws->session("r1");
+    QTRY_VERIFY(!rt::blocks(old->logView).join(QString()).isEmpty());
+    QVERIFY(pageShown(old->logPage));
+    const QPointer<Session> oldSession(old);
+    const QPointer<QPlainTextEdit> oldView(old->logView.data());
+    QCOMPARE(ws->robotIds, QList<QString>({"r1"}));
+
+    row->disconnectEntry()->trigger();
+
+    QCOMPARE(rt::storedRobots(), QList<QString>());
+    QVERIFY(ws->robotIds.isEmpty());
+    QVERIFY(!ws->session("r1"));
+    QVERIFY(!rt::looksConnected(row));
+    QVERIFY(row->connectEntry()->isEnabled());
+    QVERIFY(pageShown(rt::signInSession(ws)->noRobotsPage));
+    QTRY_VERIFY(!oldSession && !oldView);   // released, pages and all
+    QTRY_COMPARE(rt::childProcesses("carrowvane-runner").size(), 0);
+
+    // A click on the row shows the offline page of a new, empty session.
+    const QRect rect = ws->tree->visualItemRect(rt::itemFor(ws, "r1"));
+    QTest::mouseClick(ws->tree->viewport(), Qt::LeftButton, {}, rect.center());
+    Session *fresh = ws->session("r1");
+    QVERIFY(fresh);
+    QVERIFY(pageShown(fresh->offlinePage));
+    QVERIFY(rt::blocks(fresh->logView).join(QString()).isEmpty());
+    QCOMPARE(ws->selectedRobotId, QStringLiteral("r1"));
+}
+
+void TestRobots::disconnectAllStoresNeither()
+{
+    ConnectDialog dlg;
+    Workspace *ws = dlg.currentWs();
+    QVERIFY(rt::signIn(ws));
+    for (const char *id : {"r1", "r2", "r3"})
+        rt::rowFor(ws, id)->connectEntry()->trigger();
+    for (const char *id : {"r1", "r2", "r3"})
+        QVERIFY(rt::waitConnected(ws, id));
+    rt::rowFor(ws, "r3")->disconnectEntry()->trigger();
+    QCOMPARE(rt::storedRobots(), QList<QString>({"r1", "r2"}));
+
+    auto *header = qobject_cast<TreeHeader *>(ws->tree->itemWidget(rt::headerItem(ws), 0));
+    header->disconnectAllAction()->trigger();
+
+    QCOMPARE(rt::storedRobots(), QList<QString>());
+    // Left: the sign-in session and at most the offline page of the selected robot.
+    QVERIFY(ws->sessions.size() <= 2);
+    for (Session *s : std::as_const(ws->sessions))
+        QVERIFY(!s->connected && (!s->runner || s->runner->process()->state() == QProcess::NotRunning));
+    for (const char *id : {"r1", "r2", "r3"}) {
+        QVERIFY(!rt::looksConnected(rt::rowFor(ws, id)));
+        QVERIFY(rt::rowFor(ws, id)->connectEntry()->isEnabled());
+    }
+    QTRY_COMPARE(rt::childProcesses("carrowvane-runner").size(), 0);
+    QCOMPARE(rt::childProcesses("carrowvane-agent").size(), 1);
+}
+
+void TestRobots::runnerExitWhileConnectedIsDisconnect()
+{
+    ConnectDialog dlg;
+    Workspace *ws = dlg.currentWs();
+    QVERIFY(rt::signIn(ws));
+    rt::rowFor(ws, "r1")->connectEntry()->trigger();
+    rt::rowFor(ws, "r2")->connectEntry()->trigger();
+    QVERIFY(rt::waitConnected(ws, "r1"));
+    QVERIFY(rt::waitConnected(ws, "r2"));
+    rt::rowFor(ws, "r2")->disconnectEntry()->trigger();
+    QCOMPARE(rt::storedRobots(), QList<QString>({"r1"}));
+
+    QVERIFY(::kill(pid_t(runnerPid(ws, "r1")), SIGKILL) == 0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!ws->session("r1"), 10000);
+    TreeItem *row = rt::rowFor(ws, "r1");
+    QVERIFY(!rt::looksConnected(row));
+    QVERIFY(row->connectEntry()->isEnabled());
+    QVERIFY(!row->disconnectEntry()->isEnabled());
+    QCOMPARE(rt::storedRobots(), QList<QString>());
+}
+
+void TestRobots::runnerExitWhileConnectingChangesNothing()
+{
+    ConnectDialog dlg;
+    Workspace *ws = dlg.currentWs();
+    QVERIFY(rt::signIn(ws));
+    rt::storeWorkspace(rt::kHost, {"r2"});
+    {
+        // A runner that selects the robot and then ends before it connects.
+        const rt::ScriptedRunner script(
+            "out {\"level\":\"info\",\"msg\":\"Password\",\"status\":\"waiting_input\",\"time\":\"t\"}\\n\n"
+            "expect s3cret-pass\n"
+            "out {\"level\":\"info\",\"msg\":\"Select\",\"status\":\"waiting_selection\",\"time\":\"t\","
+            "\"items\":[{\"id\":\"r1\",\"name\":\"Alpha\"}]}\\n\n"
+            "expect r1\n"
+            "out {\"level\":\"info\",\"msg\":\"Starting\",\"time\":\"t\"}\\n\n"
+            "exit 4\n");
+        rt::rowFor(ws, "r1")->connectEntry()->trigger();
+    }
+    Session *s = ws->session("r1");
+    QVERIFY(s && s->runner);
+    QSignalSpy exited(s->runner.data(), &ProcHandler::onExit);
+    QVERIFY(exited.wait(10000));
+    QCOMPARE(exited.at(0).at(0).toInt(), 4);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(ws->session("r1"), s);
+    QVERIFY(!s->connected);
+    TreeItem *row = rt::rowFor(ws, "r1");
+    QVERIFY(row->disconnectEntry()->isEnabled());   // still "connecting" in the menu
+    QVERIFY(!row->connectEntry()->isEnabled());
+    QCOMPARE(ws->robotIds, QList<QString>({"r1"}));
+    QCOMPARE(rt::storedRobots(), QList<QString>({"r2"}));
+    QTRY_VERIFY(rt::blocks(s->logView).join('\n').contains("INFO Starting"));
+}
+
+void TestRobots::disconnectedSessionsAreReleased()
+{
+    ConnectDialog dlg;
+    Workspace *ws = dlg.currentWs();
+    QVERIFY(rt::signIn(ws));
+    TreeItem *row = rt::rowFor(ws, "r1");
+    QList<QPointer<Session>> retired;
+    auto cycle = [&] {
+        row->connectEntry()->trigger();
+        if (!rt::waitConnected(ws, "r1"))
+            return false;
+        retired << QPointer<Session>(ws->session("r1"));
+        row->disconnectEntry()->trigger();
+        return QTest::qWaitFor([] { return rt::childProcesses("carrowvane-runner").isEmpty(); }, 10000);
+    };
+    // Left: the sign-in session's two handlers (its runner has ended, its agent runs).
+    QVERIFY(cycle());
+    QTRY_COMPARE(dlg.findChildren<ProcHandler *>().size(), 2);
+    const int baseline = objectCount(dlg);
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(cycle());
+    QTRY_COMPARE(dlg.findChildren<ProcHandler *>().size(), 2);
+    QTRY_COMPARE(objectCount(dlg), baseline);
+    QCOMPARE(ws->sessions.size(), 1);
+    QCOMPARE(retired.size(), 7);
+    for (const QPointer<Session> &s : std::as_const(retired))
+        QVERIFY(!s);
+}
+
+void TestRobots::cloudNamesStayInsideOwnFolders()
+{
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler("file", &recorder, "open");
+    ConnectDialog dlg;
+    Workspace *acme = dlg.currentWs();
+    QVERIFY(rt::signIn(acme));
+    QTest::mouseClick(acme->tree->viewport(), Qt::LeftButton, {},
+                      acme->tree->visualItemRect(rt::itemFor(acme, "r1")).center());
+    QVERIFY(acme->session("r1"));
+    rt::rowFor(acme, "r1")->logsEntry()->trigger();
+    QCOMPARE(recorder.opened,
+             QList<QUrl>({QUrl::fromLocalFile(QDir::homePath() + "/AppData/Local/Carrowvane/logs/Acme/Alpha")}));
+    recorder.opened.clear();
+
+    // A workspace whose reported name and robot names and ids try to climb out.
+    Workspace *odd = ConsoleTestAccess::addConnect(dlg);
+    QVERIFY(rt::signIn(odd, rt::kOddHost));
+    QCOMPARE(odd->name, QStringLiteral("../../x"));
+    for (const char *id : {"../../evil", "ok"}) {
+        QTest::mouseClick(odd->tree->viewport(), Qt::LeftButton, {},
+                          odd->tree->visualItemRect(rt::itemFor(odd, id)).center());
+        QVERIFY(odd->session(id));
+        rt::rowFor(odd, id)->logsEntry()->trigger();
+        rt::rowFor(odd, id)->lockEntry()->trigger();
+    }
+    QVERIFY(recorder.opened.isEmpty());
+    const QString appData = QDir::homePath() + "/AppData/Local/Carrowvane";
+    QVERIFY(!QFile::exists(appData + "/evil.lock"));
+    QVERIFY(!QFile::exists(ConnectDialog::lockDirectory() + "/../../evil.lock"));
+    QVERIFY(!ConnectDialog::isRobotLocked("../../evil"));
+    QVERIFY(QFile::exists(ConnectDialog::lockDirectory() + "/ok.lock"));
+    QVERIFY(ConnectDialog::isRobotLocked("ok"));
+    QDesktopServices::unsetUrlHandler("file");
+}
+
+QTEST_MAIN(TestRobots)
+#include "tst_robots.moc"
