@@ -1,0 +1,98 @@
+#include "desktop.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+namespace desktop {
+
+QString run(const QString &program, const QStringList &args, int *exitCode)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+QString xdotool(const QStringList &args)
+{
+    return run(QStringLiteral("xdotool"), args);
+}
+
+QList<qulonglong> visibleWindows(qint64 pid)
+{
+    QList<qulonglong> ids;
+    const QString out = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                 QStringLiteral("--pid"), QString::number(pid)});
+    for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        ids << line.trimmed().toULongLong();
+    return ids;
+}
+
+qulonglong windowByName(const QString &name, qint64 pid)
+{
+    QStringList args{QStringLiteral("search"), QStringLiteral("--onlyvisible")};
+    if (pid > 0)
+        args << QStringLiteral("--pid") << QString::number(pid);
+    args << QStringLiteral("--name") << QStringLiteral("^%1$").arg(name);
+    const QString out = xdotool(args);
+    const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return lines.isEmpty() ? 0 : lines.first().trimmed().toULongLong();
+}
+
+QRect geometry(qulonglong window)
+{
+    const QString out = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                                 QString::number(window)});
+    int x = 0, y = 0, w = 0, h = 0;
+    for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString k = line.section(QLatin1Char('='), 0, 0);
+        const int v = line.section(QLatin1Char('='), 1).toInt();
+        if (k == QLatin1String("X")) x = v;
+        else if (k == QLatin1String("Y")) y = v;
+        else if (k == QLatin1String("WIDTH")) w = v;
+        else if (k == QLatin1String("HEIGHT")) h = v;
+    }
+    return QRect(x, y, w, h);
+}
+
+void click(const QPoint &p, int button)
+{
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()),
+             QString::number(p.y()), QStringLiteral("click"), QString::number(button)});
+}
+
+void type(const QString &text)
+{
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("15"), text});
+}
+
+void key(const QString &keys)
+{
+    QStringList args{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")};
+    args << keys.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    xdotool(args);
+}
+
+bool screenshot(const QString &path)
+{
+    int code = -1;
+    run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, &code);
+    return code == 0;
+}
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
+
+} // namespace desktop

@@ -1,0 +1,30 @@
+#pragma once
+// Acting on the real program as a person would: xdotool for the mouse and the
+// keyboard, ImageMagick's import for screenshots, all on this test's own X server.
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace desktop {
+
+QString run(const QString &program, const QStringList &args, int *exitCode = nullptr);
+QString xdotool(const QStringList &args);
+
+// Visible windows of a process, and the one whose title matches exactly.
+QList<qulonglong> visibleWindows(qint64 pid);
+qulonglong windowByName(const QString &name, qint64 pid = 0);
+QRect geometry(qulonglong window);
+
+void click(const QPoint &screenPos, int button = 1);
+void type(const QString &text);
+void key(const QString &keys);
+bool screenshot(const QString &path);
+
+// Polls until the condition holds or the time runs out, keeping events flowing.
+bool waitFor(const std::function<bool()> &condition, int timeoutMs);
+
+} // namespace desktop
