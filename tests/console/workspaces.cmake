@@ -12,4 +12,13 @@ if(TARGET cv_console AND TARGET carrowvane-runner)
   cv_add_test(tst_console_workspaces SOURCES tst_console_workspaces.cpp workspacefixture.h LIBS ${_ws_test_libs}
               TIMEOUT 600)
   add_dependencies(tst_console_workspaces ${_ws_standins})
+
+  # The production path: "--auto-start" read from the application's arguments.
+  cv_add_test(tst_console_argv SOURCES tst_console_argv.cpp workspacefixture.h LIBS ${_ws_test_libs})
+  add_dependencies(tst_console_argv ${_ws_standins})
+
+  # A real X server: the console's picture after a sign-in.
+  cv_add_test(tst_console_screenshot SOURCES tst_console_screenshot.cpp workspacefixture.h
+              LIBS ${_ws_test_libs} DISPLAY xvfb)
+  add_dependencies(tst_console_screenshot ${_ws_standins})
 endif()
