@@ -49,6 +49,7 @@ private slots:
     void startUpWithAnEntryChecksAutoStart();
     void entryRunsThisExecutableFromTheEmbeddedTemplate();
     void defaultEntryLivesInTheUsersAutostartFolder();
+    void embeddedLaunchAgentTemplateFills();
     void iconActivation_data();
     void iconActivation();
     void openShowsTheConsole();
@@ -237,6 +238,25 @@ void TestTray::defaultEntryLivesInTheUsersAutostartFolder()
     QVERIFY(QFileInfo::exists(expected));
     tray.noAutoStartMenuAction()->trigger();
     QVERIFY(!QFileInfo::exists(expected));
+}
+
+void TestTray::embeddedLaunchAgentTemplateFills()
+{
+    // The macOS form, built here from the carried template so every platform checks it.
+    const QStringList plists = QDir(QStringLiteral(":/resources")).entryList({QStringLiteral("*.plist")});
+    QCOMPARE(plists.size(), 1);
+    QFile file(QStringLiteral(":/resources/") + plists.first());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString label = QFileInfo(plists.first()).completeBaseName();
+    const QString path = QStringLiteral("/Users/jo doe/Applications/Carrowvane & Co.app/Contents/MacOS/carrowvane-tray");
+    const Plist plist = parsePlist(platform::launchAgentText(QString::fromUtf8(file.readAll()), label, path));
+    QVERIFY2(plist.error.isEmpty(), qPrintable(plist.error));
+    QCOMPARE(plist.keys, (QStringList{"RunAtLoad", "Label", "Program", "ProgramArguments", "EnvironmentVariables"}));
+    QCOMPARE(plist.root.value("Label").toString(), label);
+    QCOMPARE(plist.root.value("Program").toString(), path);
+    QCOMPARE(plist.root.value("ProgramArguments").toStringList(), (QStringList{path, QStringLiteral("--auto-start")}));
+    QCOMPARE(plist.root.value("EnvironmentVariables").toMap().value("PATH").toString(),
+             QStringLiteral("/usr/local/bin:/usr/bin"));
 }
 
 void TestTray::iconActivation_data()
