@@ -12,11 +12,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTextStream>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <ctime>
 
@@ -69,14 +72,26 @@ Result runHandler()
     return r;
 }
 
-Result runBare()
+// The bare loop; with `parse`, each line is also parsed as JSON and its four
+// texts read, which is the least any reader of this protocol does per line.
+Result runBare(bool parse)
 {
     QProcess process;
     Result r;
     QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] {
         while (process.canReadLine()) {
             const QByteArray line = process.readLine();
-            if (!line.isEmpty())
+            if (!parse) {
+                if (!line.isEmpty())
+                    ++r.lines;
+                continue;
+            }
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            const QString texts[] = {o.value(QLatin1String("level")).toString(),
+                                     o.value(QLatin1String("msg")).toString(),
+                                     o.value(QLatin1String("status")).toString(),
+                                     o.value(QLatin1String("time")).toString()};
+            if (!texts[1].isEmpty())
                 ++r.lines;
         }
     });
@@ -90,7 +105,7 @@ Result runBare()
     loop.exec();
     r.ms = timer.elapsed();
     r.cpuMs = processCpuMs() - cpu;
-    // The prompt line is not a log line for the handler; count alike.
+    // The bare loops count the prompt line, which the handler does not log.
     --r.lines;
     return r;
 }
@@ -118,38 +133,46 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     out << "bench_protocol: " << lines << " lines per run, " << rounds << " rounds, "
         << QSysInfo::prettyProductName() << ", " << QSysInfo::currentCpuArchitecture() << "\n";
-    Result bestHandler, bestBare;
-    double bestHandlerCpu = 0, bestBareCpu = 0;
+    struct Leg {
+        const char *name;
+        std::function<Result()> run;
+        double bestWall = 0;   // lines/s
+        double bestCpu = 0;    // us/line
+    };
+    Leg legs[] = {
+        {"ProcHandler", runHandler},
+        {"bare readLine", [] { return runBare(false); }},
+        {"bare readLine + JSON parse", [] { return runBare(true); }},
+    };
     for (int round = 1; round <= rounds; ++round) {
-        const Result h = runHandler();
-        const Result b = runBare();
-        out << QStringLiteral("round %1: ProcHandler %2 lines in %3 ms (%4 lines/s, CPU %5 us/line); "
-                              "bare readLine %6 lines in %7 ms (%8 lines/s, CPU %9 us/line)\n")
-                   .arg(round)
-                   .arg(h.lines).arg(h.ms).arg(qint64(h.perSecond())).arg(h.cpuUsPerLine(), 0, 'f', 2)
-                   .arg(b.lines).arg(b.ms).arg(qint64(b.perSecond())).arg(b.cpuUsPerLine(), 0, 'f', 2);
-        out.flush();
-        if (h.lines != lines + 2 || b.lines != lines + 2) {
-            // connecting and started precede the flood
-            std::fprintf(stderr, "bench_protocol: lines lost\n");
-            return 1;
+        out << "round " << round << ":";
+        for (Leg &leg : legs) {
+            const Result r = leg.run();
+            out << QStringLiteral(" %1 %2 ms (%3 lines/s, CPU %4 us/line);")
+                       .arg(QLatin1String(leg.name)).arg(r.ms).arg(qint64(r.perSecond()))
+                       .arg(r.cpuUsPerLine(), 0, 'f', 2);
+            // "connecting" and "started" (the prompt, for the bare loops) precede the flood.
+            if (r.lines != lines + 2) {
+                out.flush();
+                std::fprintf(stderr, "\nbench_protocol: %s saw %lld lines\n", leg.name,
+                             static_cast<long long>(r.lines));
+                return 1;
+            }
+            leg.bestWall = std::max(leg.bestWall, r.perSecond());
+            leg.bestCpu = leg.bestCpu == 0 ? r.cpuUsPerLine() : std::min(leg.bestCpu, r.cpuUsPerLine());
         }
-        if (bestHandler.ms == 0 || h.ms < bestHandler.ms)
-            bestHandler = h;
-        if (bestBare.ms == 0 || b.ms < bestBare.ms)
-            bestBare = b;
-        if (bestHandlerCpu == 0 || h.cpuUsPerLine() < bestHandlerCpu)
-            bestHandlerCpu = h.cpuUsPerLine();
-        if (bestBareCpu == 0 || b.cpuUsPerLine() < bestBareCpu)
-            bestBareCpu = b.cpuUsPerLine();
+        out << "\n";
+        out.flush();
     }
-    out << QStringLiteral("best wall: ProcHandler %1 lines/s, bare readLine %2 lines/s, ratio %3\n")
-               .arg(qint64(bestHandler.perSecond()))
-               .arg(qint64(bestBare.perSecond()))
-               .arg(bestBare.perSecond() / bestHandler.perSecond(), 0, 'f', 2);
-    out << QStringLiteral("best CPU: ProcHandler %1 us/line, bare readLine %2 us/line, ratio %3\n")
-               .arg(bestHandlerCpu, 0, 'f', 2)
-               .arg(bestBareCpu, 0, 'f', 2)
-               .arg(bestHandlerCpu / bestBareCpu, 0, 'f', 2);
+    out << "best of " << rounds << " rounds:\n";
+    for (const Leg &leg : legs) {
+        out << QStringLiteral("  %1: %2 lines/s wall, %3 us/line CPU; against ProcHandler: "
+                              "wall x%4, CPU x%5 as fast\n")
+                   .arg(QLatin1String(leg.name), -27)
+                   .arg(qint64(leg.bestWall))
+                   .arg(leg.bestCpu, 0, 'f', 2)
+                   .arg(leg.bestWall / legs[0].bestWall, 0, 'f', 2)
+                   .arg(legs[0].bestCpu / leg.bestCpu, 0, 'f', 2);
+    }
     return 0;
 }
