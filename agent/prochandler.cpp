@@ -71,6 +71,7 @@ ProcHandler::~ProcHandler()
 
 void ProcHandler::Start(const QString &program, const QStringList &arguments)
 {
+    ++m_startCount;
     if (program.isEmpty() || !QFileInfo(program).isAbsolute()) {
         // QProcess would look a bare name up in PATH and then, failing that,
         // execute it relative to the working directory. An empty program makes
@@ -177,7 +178,9 @@ void ProcHandler::readLines()
             } else {
                 m_promptLabel = msg;
                 m_promptPending = true;
-                QMetaObject::invokeMethod(this, &ProcHandler::askPrompt, Qt::QueuedConnection);
+                const quint64 start = m_startCount;
+                QMetaObject::invokeMethod(this, [this, start] { askPrompt(start); },
+                                          Qt::QueuedConnection);
                 return;
             }
         } else if (isLoggedIn) {
@@ -252,17 +255,22 @@ QByteArray ProcHandler::readOneLine()
     return QString::fromLocal8Bit(data, used).toUtf8();
 }
 
-void ProcHandler::askPrompt()
+void ProcHandler::askPrompt(quint64 start)
 {
-    const QPointer<ProcHandler> self(this);
-    const PromptFn prompt = m_prompt ? m_prompt : PromptFn(defaultPrompt);
+    // The child that asked may have been replaced by a new start meanwhile:
+    // its question is void, and an answer must not reach the new child.
+    bool answered = false;
     QString answer;
-    const bool answered = prompt(m_promptLabel, &answer);
-    if (!self)
-        return;
+    if (start == m_startCount) {
+        const QPointer<ProcHandler> self(this);
+        const PromptFn prompt = m_prompt ? m_prompt : PromptFn(defaultPrompt);
+        answered = prompt(m_promptLabel, &answer);
+        if (!self)
+            return;
+    }
     m_promptPending = false;
     m_promptLabel.clear();
-    if (answered)
+    if (answered && start == m_startCount)
         writeAnswer(answer);
     readLines();
 }

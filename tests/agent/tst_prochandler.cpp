@@ -52,6 +52,7 @@ private slots:
     void defaultPromptIsMaskedInputDialog();
     void promptHoldsFurtherLines();
     void handlerDestroyedDuringPrompt();
+    void answerNeverReachesALaterChild();
     void standardErrorGoesToDebugOutput();
     void exitCodeIsRelayed();
     void killInEveryState();
@@ -421,6 +422,29 @@ void TestProcHandler::handlerDestroyedDuringPrompt()
     const pid_t pid = pid_t(cvtest::readFile(m_dir->filePath(QStringLiteral("pid"))).trimmed().toLongLong());
     QVERIFY(pid > 0);
     QVERIFY(::kill(pid, 0) != 0 && errno == ESRCH);
+}
+
+void TestProcHandler::answerNeverReachesALaterChild()
+{
+    // While the user is asked, the owner ends the child and starts another one
+    // (a reconnect); the answer meant for the first must not reach the second.
+    m_handler->SetPassword(QStringLiteral("pw"));
+    bool asked = false;
+    m_handler->setPromptHandler([&](const QString &, QString *answer) {
+        asked = true;
+        m_handler->Kill();
+        m_handler->process()->waitForFinished(15000);
+        m_rec->events.clear();
+        startScript(QStringLiteral("out {\"msg\":\"Password\",\"status\":\"waiting_input\"}\\n\n"
+                                   "expect pw\nexit 0\n"));
+        m_handler->process()->waitForStarted(15000);
+        *answer = QStringLiteral("stale");
+        return true;
+    });
+    startScript(QStringLiteral("out {\"status\":\"waiting_input\",\"msg\":\"PIN\"}\\n\nhang\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(asked, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_rec->hasExited(), 15000);
+    QCOMPARE(m_rec->events, QStringList{exitEvent(0, QProcess::NormalExit)});
 }
 
 void TestProcHandler::standardErrorGoesToDebugOutput()
