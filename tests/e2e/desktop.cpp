@@ -33,7 +33,8 @@ QList<qulonglong> visibleWindows(qint64 pid)
 
 qulonglong windowByName(const QString &name, qint64 pid)
 {
-    QStringList args{QStringLiteral("search"), QStringLiteral("--onlyvisible")};
+    // xdotool matches any one criterion unless told to require all of them
+    QStringList args{QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible")};
     if (pid > 0)
         args << QStringLiteral("--pid") << QString::number(pid);
     args << QStringLiteral("--name") << QStringLiteral("^%1$").arg(name);
@@ -56,6 +57,16 @@ QRect geometry(qulonglong window)
         else if (k == QLatin1String("HEIGHT")) h = v;
     }
     return QRect(x, y, w, h);
+}
+
+QPoint trayIconCenter()
+{
+    const qulonglong panel = windowByName(QStringLiteral("panel"));
+    if (!panel)
+        return {};
+    const QRect r = geometry(panel);
+    // an empty panel is a sliver a couple of pixels wide
+    return r.width() >= 16 ? r.center() : QPoint();
 }
 
 void click(const QPoint &p, int button)

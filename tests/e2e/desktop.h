@@ -19,6 +19,11 @@ QList<qulonglong> visibleWindows(qint64 pid);
 qulonglong windowByName(const QString &name, qint64 pid = 0);
 QRect geometry(qulonglong window);
 
+// Centre of the system tray's panel (trayer); the program's icon is the only one
+// there. Null when no tray is shown. The icon window itself is reparented into the
+// panel, where a window search does not find it.
+QPoint trayIconCenter();
+
 void click(const QPoint &screenPos, int button = 1);
 void type(const QString &text);
 void key(const QString &keys);

@@ -85,9 +85,9 @@ class TestProgram : public QObject
 
     void quitFromTray()
     {
-        const qulonglong icon = windowByName(QStringLiteral("carrowvane-tray"), m_app->processId());
-        QVERIFY2(icon, "tray icon window not found");
-        click(geometry(icon).center(), 3);
+        const QPoint icon = trayIconCenter();
+        QVERIFY2(!icon.isNull(), "tray icon not found");
+        click(icon, 3);
         QTest::qWait(500);
         shot(QStringLiteral("tray-menu.png"));
         key(QStringLiteral("q"));   // "&Quit"
