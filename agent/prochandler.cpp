@@ -71,7 +71,7 @@ ProcHandler::~ProcHandler()
 
 void ProcHandler::Start(const QString &program, const QStringList &arguments)
 {
-    ++m_startCount;
+    ++m_childGeneration;
     if (program.isEmpty() || !QFileInfo(program).isAbsolute()) {
         // QProcess would look a bare name up in PATH and then, failing that,
         // execute it relative to the working directory. An empty program makes
@@ -86,6 +86,8 @@ void ProcHandler::Start(const QString &program, const QStringList &arguments)
 
 void ProcHandler::Kill()
 {
+    // A question of the child that has not been shown yet dies with it.
+    ++m_childGeneration;
     platform::forceKill(m_process);
 }
 
@@ -178,8 +180,8 @@ void ProcHandler::readLines()
             } else {
                 m_promptLabel = msg;
                 m_promptPending = true;
-                const quint64 start = m_startCount;
-                QMetaObject::invokeMethod(this, [this, start] { askPrompt(start); },
+                const quint64 generation = m_childGeneration;
+                QMetaObject::invokeMethod(this, [this, generation] { askPrompt(generation); },
                                           Qt::QueuedConnection);
                 return;
             }
@@ -255,13 +257,13 @@ QByteArray ProcHandler::readOneLine()
     return QString::fromLocal8Bit(data, used).toUtf8();
 }
 
-void ProcHandler::askPrompt(quint64 start)
+void ProcHandler::askPrompt(quint64 generation)
 {
-    // The child that asked may have been replaced by a new start meanwhile:
-    // its question is void, and an answer must not reach the new child.
+    // The child that asked may have been ended, or replaced by a new start,
+    // meanwhile: its question is void, and an answer must not reach a new child.
     bool answered = false;
     QString answer;
-    if (start == m_startCount) {
+    if (generation == m_childGeneration) {
         const QPointer<ProcHandler> self(this);
         const PromptFn prompt = m_prompt ? m_prompt : PromptFn(defaultPrompt);
         answered = prompt(m_promptLabel, &answer);
@@ -270,7 +272,7 @@ void ProcHandler::askPrompt(quint64 start)
     }
     m_promptPending = false;
     m_promptLabel.clear();
-    if (answered && start == m_startCount)
+    if (answered && generation == m_childGeneration)
         writeAnswer(answer);
     readLines();
 }

@@ -70,7 +70,7 @@ private:
     // The next complete line as the UTF-8 bytes of its decoded text; valid
     // until the next call.
     QByteArray readOneLine();
-    void askPrompt(quint64 start);
+    void askPrompt(quint64 generation);
     void writeAnswer(const QString &answer);
 
     int m_kind;
@@ -90,5 +90,5 @@ private:
     QByteArray m_lineBuffer;
     QString m_promptLabel;
     bool m_promptPending = false;
-    quint64 m_startCount = 0;   // which start a pending prompt belongs to
+    quint64 m_childGeneration = 0;   // bumped by Start and Kill: whose prompt is pending
 };

@@ -53,6 +53,7 @@ private slots:
     void promptHoldsFurtherLines();
     void handlerDestroyedDuringPrompt();
     void answerNeverReachesALaterChild();
+    void promptOfAKilledChildIsNotAsked();
     void standardErrorGoesToDebugOutput();
     void exitCodeIsRelayed();
     void killInEveryState();
@@ -445,6 +446,19 @@ void TestProcHandler::answerNeverReachesALaterChild()
     QTRY_VERIFY_WITH_TIMEOUT(asked, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(m_rec->hasExited(), 15000);
     QCOMPARE(m_rec->events, QStringList{exitEvent(0, QProcess::NormalExit)});
+}
+
+void TestProcHandler::promptOfAKilledChildIsNotAsked()
+{
+    // The owner ends the child right after the prompt line has been read
+    // (this slot runs after the handler's own): nobody is left to answer.
+    connect(m_handler->process(), &QProcess::readyReadStandardOutput, this,
+            [this] { m_handler->Kill(); }, Qt::SingleShotConnection);
+    startScript(QStringLiteral("out {\"status\":\"waiting_input\",\"msg\":\"PIN\"}\\n\nhang\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_rec->hasExited(), 15000);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_rec->events.size(), 1);
+    QVERIFY(m_rec->events.at(0).endsWith(QLatin1String(",crash")));
 }
 
 void TestProcHandler::standardErrorGoesToDebugOutput()
