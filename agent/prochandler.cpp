@@ -71,7 +71,8 @@ ProcHandler::~ProcHandler()
 
 void ProcHandler::Start(const QString &program, const QStringList &arguments)
 {
-    ++m_childGeneration;
+    if (m_process->state() == QProcess::NotRunning)
+        ++m_childGeneration;   // QProcess ignores a start while a child runs
     if (program.isEmpty() || !QFileInfo(program).isAbsolute()) {
         // QProcess would look a bare name up in PATH and then, failing that,
         // execute it relative to the working directory. An empty program makes
