@@ -103,6 +103,9 @@ int run(const QStringList &args)
         how += QStringLiteral(", designer not attached");
     if (opts.crashReports)
         how += QStringLiteral(", crash reports on");
+    // Stored before the report, so whoever sees "connected" finds it remembered.
+    if (opts.remember)
+        rememberConnectedRobot(opts.host, robot->id);
     sim::emitLine(QStringLiteral("info"),
                   QStringLiteral("Robot %1 connected%2").arg(robot->name, how),
                   QStringLiteral("connected"));

@@ -36,3 +36,28 @@ void rememberSignIn(const QString &workspaceName, const QString &identity, const
         qCWarning(lcCredentialStore) << "Cannot remember the sign-in to" << workspaceName << "-" << e.what();
     }
 }
+
+void rememberConnectedRobot(const QString &workspaceName, const QString &robotId)
+{
+    try {
+        YAML::Node document = loadCredentials();
+        YAML::Node credentials = document["credentials"];
+        if (!cvstore::canHoldKeys(credentials) || !credentials[workspaceName].IsMap())
+            return;
+        YAML::Node entry = credentials[workspaceName];
+        QList<QString> robots;
+        const YAML::Node stored = entry["robots"];
+        if (stored.IsDefined() && !stored.IsNull() && !YAML::convert<QList<QString>>::decode(stored, robots)) {
+            qCWarning(lcCredentialStore) << "Not remembering a robot of" << workspaceName
+                                         << "- its stored robots have an unexpected form";
+            return;
+        }
+        if (robots.contains(robotId))
+            return;
+        robots.append(robotId);
+        entry["robots"] = robots;
+        saveCredentials(document);
+    } catch (const std::exception &e) {
+        qCWarning(lcCredentialStore) << "Cannot remember a robot of" << workspaceName << "-" << e.what();
+    }
+}

@@ -8,3 +8,8 @@
 // entry with its identity, the Base64 of the password's UTF-8 bytes and the
 // time, keeping its robots and vaults; a new entry gets empty ones.
 void rememberSignIn(const QString &workspaceName, const QString &identity, const QString &plainPassword);
+
+// After a robot connection with "--remember": appends the robot's id to the
+// workspace's "robots" unless it is there already, so the next start with
+// "--auto-start" connects it again. Nothing is written when the entry is absent.
+void rememberConnectedRobot(const QString &workspaceName, const QString &robotId);

@@ -191,6 +191,21 @@ void TestStandIns::rememberKeepsStoredRobots()
     QCOMPARE(stored.at(0).identity, kIdentity);
     QCOMPARE(stored.at(0).password, kPassword);
     QCOMPARE(stored.at(0).robots, QList<QString>{kOrderSync});
+    runner.handler->Kill();
+    QTRY_VERIFY_WITH_TIMEOUT(runner.rec.hasExited(), 15000);
+
+    // A remembered robot connection is added once, after the robots already stored,
+    // so the next start at login connects it again.
+    for (int round = 0; round < 2; ++round) {
+        Child robot(ProcHandler::Runner);
+        robot.handler->SetPassword(kPassword);
+        robot.handler->SetRobotId(kInvoiceBot);
+        robot.handler->Start(runnerPath(), runnerArgs(kIdentity, kAcme));
+        QTRY_VERIFY_WITH_TIMEOUT(robot.has(QStringLiteral("connected:null")), 15000);
+        QCOMPARE(readStoredWorkspaces().at(0).robots, (QList<QString>{kOrderSync, kInvoiceBot}));
+        robot.handler->Kill();
+        QTRY_VERIFY_WITH_TIMEOUT(robot.rec.hasExited(), 15000);
+    }
 }
 
 void TestStandIns::robotConnectsAndLogs()
