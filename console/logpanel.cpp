@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -53,11 +54,29 @@ public:
         // Lines beyond the limit would be dropped by the view anyway.
         if (lines.size() > kMaxLogLines)
             lines.erase(lines.begin(), lines.end() - kMaxLogLines);
-        // The document's own block limit drops the oldest lines and keeps no
-        // undo history of them.
-        if (m_view->maximumBlockCount() != kMaxLogLines)
-            m_view->setMaximumBlockCount(kMaxLogLines);
+        // The lines are dropped here rather than by the document's own block
+        // limit: that one walks a cursor over every dropped line and lays each
+        // of them out first, which costs more than everything else a line does.
+        // The limit stays off (and with it the undo history it turned off).
+        QTextDocument *doc = m_view->document();
+        if (doc->maximumBlockCount() != 0)
+            doc->setMaximumBlockCount(0);
         m_view->appendPlainText(lines.join(QLatin1Char('\n')));
+        dropOldest(doc);
+    }
+
+    // Keeps the newest kMaxLogLines lines. Positioning the cursor inside an
+    // edit block lays nothing out.
+    static void dropOldest(QTextDocument *doc)
+    {
+        const int excess = doc->blockCount() - kMaxLogLines;
+        if (excess <= 0)
+            return;
+        QTextCursor cursor(doc);
+        cursor.beginEditBlock();
+        cursor.setPosition(doc->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.endEditBlock();
     }
 
     void discard()

@@ -3,6 +3,7 @@
 
 #include <QDesktopServices>
 #include <QPointer>
+#include <QScrollBar>
 #include <QUrl>
 #include <QtTest>
 
@@ -108,6 +109,7 @@ private slots:
     void lineFormat();
     void limitKeepsNewestLines_data();
     void limitKeepsNewestLines();
+    void viewOnDisplayFollowsNewestLine();
     void unreadCounting_data();
     void unreadCounting();
     void tenthUnreadLineAndWorkspaceSum();
@@ -171,6 +173,25 @@ void TestLogs::limitKeepsNewestLines()
     // Every line counts, whether or not the view still holds it.
     QCOMPARE(b.row("r1")->unreadCount(), lines);
     QCOMPARE(b.acme->badge->text(), QString::number(lines));
+}
+
+void TestLogs::viewOnDisplayFollowsNewestLine()
+{
+    Board b;
+    QPlainTextEdit *view = b.showLog({"first", "second"});
+    QVERIFY(view);
+    for (int i = 1; i <= 12000; ++i) {
+        b.log("r1", QStringLiteral("line %1").arg(i));
+        if (i % 1500 == 0)
+            QCoreApplication::processEvents();
+    }
+    QTRY_COMPARE(view->document()->lastBlock().text(), QStringLiteral("12:00:01 INFO line 12000"));
+    QCOMPARE(view->blockCount(), 8192);
+    QScrollBar *bar = view->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    QCOMPARE(view->cursorForPosition(QPoint(10, view->viewport()->height() - 12)).block().text(),
+             QStringLiteral("12:00:01 INFO line 12000"));
 }
 
 void TestLogs::unreadCounting_data()

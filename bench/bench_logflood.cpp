@@ -1,0 +1,257 @@
+// A robot that logs as fast as it can, into a real console on the offscreen
+// platform: the stand-in runner's flood mode writes N log lines after its
+// robot connects. Measures end to end, from the robot's "connected" report
+// until its last line is in the log view, the lines per second and the
+// longest time the event loop was blocked meanwhile (gaps of a 1 ms timer).
+//
+// usage: bench_logflood [lines]     (default 200000)
+// Runs in a throwaway HOME; needs the stand-ins beside it (build them first).
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "connectdialog.h"
+#include "platform.h"
+#include "qbutton.h"
+#include "records.h"
+#include "treewidgets.h"
+
+class ConsoleTestAccess
+{
+public:
+    static Workspace *addConnect(ConnectDialog &d) { return d.addConnect(); }
+    static void display(ConnectDialog &d, Workspace *ws) { d.handleWSClicked(ws->id); }
+};
+
+namespace {
+
+const char *const kHost = "acme.carrowvane.cloud";
+const char *const kIdentity = "demo@carrowvane.cloud";
+const char *const kPassword = "carrowvane";
+
+struct Result
+{
+    bool ok = false;
+    double seconds = 0;
+    qint64 longestStallMs = 0;
+    int stallsOver16Ms = 0;
+    int linesInView = 0;
+    int unread = 0;
+};
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ::usleep(1000);
+    }
+    return true;
+}
+
+QTreeWidgetItem *robotItem(Workspace *ws, const QString &name)
+{
+    QTreeWidgetItem *header = ws->tree->topLevelItem(0);
+    for (int i = 0; header && i < header->childCount(); ++i) {
+        auto *row = qobject_cast<TreeItem *>(ws->tree->itemWidget(header->child(i), 0));
+        if (row && row->nameLabel()->text() == name)
+            return header->child(i);
+    }
+    return nullptr;
+}
+
+// A runner script: the sign-in and selection handshake, "connected", then
+// `lines` log lines in the stand-in's flood format written as fast as the
+// pipe takes them, then idle until killed.
+QString writeFloodScript(const QString &robotId, const QString &robotName, int lines)
+{
+    const QString path = QDir::homePath() + QStringLiteral("/flood-%1.script").arg(robotId);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return {};
+    const QByteArray id = robotId.toUtf8();
+    const QByteArray name = robotName.toUtf8();
+    QByteArray text;
+    text += R"(out {"level":"info","msg":"Password","status":"waiting_input","time":"t"}\n)" "\n";
+    text += QByteArray("expect ") + kPassword + "\n";
+    text += R"(out {"level":"info","msg":"Select a robot","status":"waiting_selection","time":"t","items":[{"id":")"
+            + id + R"(","name":")" + name + R"("}]}\n)" "\n";
+    text += "expect " + id + "\n";
+    text += R"(out {"level":"info","msg":"Robot connected","status":"connected","time":"t"}\n)" "\n";
+    text += "out ";
+    for (int i = 1; i <= lines; ++i) {
+        text += R"({"level":"info","msg":")" + name + " line " + QByteArray::number(i) + " of "
+                + QByteArray::number(lines) + R"(: record processed","time":"2024-07-01T12:00:00.000Z"}\n)";
+    }
+    text += "\nhang\n";
+    return file.write(text) == text.size() ? path : QString();
+}
+
+Result floodOnce(ConnectDialog &dlg, Workspace *ws, const QString &robotName, int lines, bool displayed,
+                 Workspace *elsewhere)
+{
+    Result result;
+    QTreeWidgetItem *item = robotItem(ws, robotName);
+    if (!item)
+        return result;
+    auto *row = qobject_cast<TreeItem *>(ws->tree->itemWidget(item, 0));
+    const QString robotId = item->data(0, Qt::UserRole).toString();
+    const QString lastLine = QStringLiteral(" line %1 of %1: record processed").arg(lines);
+
+    QElapsedTimer clock;
+    bool started = false;
+    bool finished = false;
+    qint64 lastTick = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        const qint64 gap = now - lastTick;
+        result.longestStallMs = std::max(result.longestStallMs, gap);
+        if (gap > 16)
+            ++result.stallsOver16Ms;
+        lastTick = now;
+    });
+    QEventLoop loop;
+    auto checkDone = [&] {
+        Session *s = ws->session(robotId);
+        if (!started || finished || !s || !s->logView)
+            return;
+        if (s->logView->document()->lastBlock().text().endsWith(lastLine)) {
+            finished = true;
+            result.seconds = clock.nsecsElapsed() / 1e9;
+            loop.quit();
+        }
+    };
+    const auto onConnected = QObject::connect(&dlg, &ConnectDialog::connected, [&] {
+        Session *s = ws->session(robotId);
+        if (started || !s || !s->connected)
+            return;
+        started = true;
+        clock.start();
+        lastTick = 0;
+        ticker.start();
+        QObject::connect(s->logView->document(), &QTextDocument::contentsChanged, &loop, checkDone);
+    });
+
+    // The stand-in's own flood mode ends the runner after its last line, which
+    // disconnects the robot; a scripted runner floods the same lines and stays.
+    const QString script = writeFloodScript(robotId, robotName, lines);
+    if (script.isEmpty())
+        return result;
+    qputenv("CARROWVANE_SIM_SCRIPT", QFile::encodeName(script));
+    row->connectEntry()->trigger();   // the runner starts here and inherits the script
+    qunsetenv("CARROWVANE_SIM_SCRIPT");
+    if (!displayed && elsewhere)
+        ConsoleTestAccess::display(dlg, elsewhere);
+
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ticker.stop();
+    QObject::disconnect(onConnected);
+
+    Session *s = ws->session(robotId);
+    result.ok = finished;
+    if (s && s->logView)
+        result.linesInView = s->logView->blockCount();
+    result.unread = row->unreadCount();
+    row->disconnectEntry()->trigger();
+    if (!displayed)
+        ConsoleTestAccess::display(dlg, ws);
+    return result;
+}
+
+void print(const char *what, int lines, const Result &r)
+{
+    if (!r.ok) {
+        std::printf("%-34s FAILED (the last line never reached the view)\n", what);
+        return;
+    }
+    std::printf("%-34s %8.0f lines/s  (%d lines in %.3f s)  longest stall %lld ms, stalls > 16 ms: %d,"
+                " lines in view %d, unread %d\n",
+                what, lines / r.seconds, lines, r.seconds, static_cast<long long>(r.longestStallMs),
+                r.stallsOver16Ms, r.linesInView, r.unread);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Never touch the real user's files: run again inside a throwaway HOME.
+    if (!qEnvironmentVariableIsSet("CV_BENCH_HOME")) {
+        QTemporaryDir home;
+        if (!home.isValid())
+            return 2;
+        QDir(home.path()).mkpath(QStringLiteral("AppData/Local/Carrowvane"));
+        qputenv("CV_BENCH_HOME", "1");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
+        qputenv("CARROWVANE_SIM_RUNTIME_DIR", QFile::encodeName(home.path() + "/sim"));
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        qunsetenv("CARROWVANE_SIM_CLOUD");
+        qunsetenv("CARROWVANE_SIM_SCRIPT");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execv("/proc/self/exe", argv);
+            std::_Exit(127);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    }
+
+    QApplication app(argc, argv);
+    const int lines = argc > 1 ? std::atoi(argv[1]) : 200000;
+    if (lines <= 0)
+        return 2;
+    qputenv("CARROWVANE_SIM_LOG_INTERVAL_MS", "3600000");
+    qputenv("CARROWVANE_SIM_HEARTBEAT_MS", "3600000");
+    if (platform::findSibling(platform::Sibling::Runner).isEmpty()) {
+        std::fprintf(stderr, "bench_logflood: the stand-in runner is not beside this program\n");
+        return 2;
+    }
+
+    ConnectDialog dlg;
+    Workspace *ws = dlg.currentWs();
+    Session *signIn = ws->session(QString());
+    signIn->workspaceEdit->setText(QString::fromLatin1(kHost));
+    signIn->identityEdit->setText(QString::fromLatin1(kIdentity));
+    signIn->passwordEdit->setText(QString::fromLatin1(kPassword));
+    signIn->signInButton->click();
+    if (!waitFor([&] { return robotItem(ws, QStringLiteral("Invoice Bot")) != nullptr; }, 20000)) {
+        std::fprintf(stderr, "bench_logflood: sign-in to the demo cloud failed\n");
+        return 1;
+    }
+    Workspace *other = ConsoleTestAccess::addConnect(dlg);
+    ConsoleTestAccess::display(dlg, ws);
+
+    std::printf("bench_logflood: %d lines per run, platform %s\n", lines,
+                qPrintable(QGuiApplication::platformName()));
+    const Result shown = floodOnce(dlg, ws, QStringLiteral("Invoice Bot"), lines, true, other);
+    print("robot on display", lines, shown);
+    const Result hidden = floodOnce(dlg, ws, QStringLiteral("Order Sync"), lines, false, other);
+    print("robot of a workspace not displayed", lines, hidden);
+    return shown.ok && hidden.ok ? 0 : 1;
+}
