@@ -40,7 +40,7 @@ bool defaultPrompt(const QString &label, QString *answer)
 } // namespace
 
 ProcHandler::ProcHandler(QObject *parent, int kind)
-    : QObject(parent), m_kind(kind), m_process(new QProcess(this))
+    : QObject(parent), m_kind(kind), m_process(new QProcess(this)), m_source(m_process)
 {
     static const bool registered = [] {
         qRegisterMetaType<RobotInfo *>("RobotInfo*");
@@ -122,6 +122,13 @@ void ProcHandler::onStdoutAvailable()
     readLines();
 }
 
+void ProcHandler::readFromForTesting(QIODevice *source)
+{
+    m_source = source;
+    readLines();
+    m_source = m_process;
+}
+
 void ProcHandler::readLines()
 {
     if (m_promptPending)
@@ -131,7 +138,7 @@ void ProcHandler::readLines()
     // signal is out; after every emit, stop if it is gone.
     const QPointer<ProcHandler> self(this);
 
-    while (m_process->canReadLine()) {
+    while (m_source->canReadLine()) {
         const QByteArray json = readOneLine();
 
         QJsonParseError parseError;
@@ -238,7 +245,7 @@ QByteArray ProcHandler::readOneLine()
     for (;;) {
         if (m_lineBuffer.size() - used < 2)
             m_lineBuffer.resize(qMax<qsizetype>(1024, m_lineBuffer.size() * 2));
-        const qint64 n = m_process->readLine(m_lineBuffer.data() + used, m_lineBuffer.size() - used);
+        const qint64 n = m_source->readLine(m_lineBuffer.data() + used, m_lineBuffer.size() - used);
         if (n <= 0)
             break;
         used += qsizetype(n);

@@ -43,6 +43,10 @@ public:
     void setNoticeHandler(NoticeFn fn);
     void setPromptHandler(PromptFn fn);
 
+    // Runs the output protocol over lines from another device, as if the child
+    // had written them; for the fuzzer and tests. Answers still go to the child.
+    void readFromForTesting(QIODevice *source);
+
     int kind() const { return m_kind; }
     QProcess *process() const { return m_process; }
     QString robotId() const { return m_robotId; }
@@ -75,6 +79,7 @@ private:
 
     int m_kind;
     QProcess *m_process;
+    QIODevice *m_source;   // where protocol lines are read: the child's output
     QStringList m_parameters;
     QString m_password;
     QString m_robotId;

@@ -16,6 +16,13 @@ configure_and_build() {
   cmake --build "$dir" -j"$jobs"
 }
 
+# Fuzzing: the credentials files and the children's output, a bounded run each
+# (clang's libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer).
+CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCV_FUZZ=ON -DCV_FUZZ_SECONDS="${CV_FUZZ_SECONDS:-60}" >/dev/null
+cmake --build "$root/build-fuzz" -j"$jobs" --target fuzz_store fuzz_protocol
+ctest --test-dir "$root/build-fuzz" --output-on-failure -R '^fuzz_'
+
 # Sanitizer suite.
 configure_and_build "$root/build-asan" -DCV_SANITIZE=ON
 ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs" --timeout 900
