@@ -44,8 +44,8 @@ Workspace::~Workspace()
     const auto owned = sessions;
     sessions.clear();
     qDeleteAll(owned);
-    if (menu)
-        menu->deleteLater();
+    // The menu has no parent widget; nothing of it runs while a workspace is destroyed.
+    delete menu;
     if (tree) {
         tree->hide();
         tree->deleteLater();

@@ -1,6 +1,7 @@
 // Start-up of the console: the form it builds, the stored workspaces it
 // restores, and the sign-ins it starts with "--auto-start".
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "globals.h"
@@ -27,7 +28,34 @@ private slots:
     void windowAndStripAsBuilt();
     void newWorkspaceRecords();
     void newPanelIsHiddenAndDefaulted();
+    void hidingTellsTheTray();
+    void recordsTravelThroughQueuedSignals();
 };
+
+namespace {
+
+// Stands in for the tray: the console only connects its hide signal to it.
+class FakeTray : public QWidget
+{
+    Q_OBJECT
+public:
+    int minimized = 0;
+public slots:
+    void minimizedToTray() { ++minimized; }
+};
+
+// Carries the console's records through queued connections.
+class Relay : public QObject
+{
+    Q_OBJECT
+signals:
+    void workspace(Workspace *ws);
+    void session(Session *s);
+    void robot(RobotInfo *r);
+    void robots(QList<RobotInfo *> list);
+};
+
+} // namespace
 
 void TestRestore::init()
 {
@@ -310,6 +338,56 @@ void TestRestore::newPanelIsHiddenAndDefaulted()
         tips << b->toolTip();
     tips.sort();
     QCOMPARE(tips, (QStringList{"Case sensitive", "Clear Logs", "Word match"}));
+}
+
+void TestRestore::hidingTellsTheTray()
+{
+    FakeTray tray;
+    ConnectDialog dlg(&tray);
+    QVERIFY(dlg.isVisible());
+    QVERIFY(!dlg.parent()); // a top-level window of its own
+    QSignalSpy hidden(&dlg, &ConnectDialog::minimizeToTray);
+    // The caption's close button hides to the tray.
+    auto *titlebar = qobject_cast<Titlebar *>(ConsoleTestAccess::ui(dlg)->v_layout->itemAt(0)->widget());
+    QVERIFY(titlebar);
+    titlebar->closeButton()->click();
+    QCOMPARE(hidden.count(), 1);
+    QCOMPARE(tray.minimized, 1);
+    QVERIFY(!dlg.isVisible());
+    // Shown again, everything is as it was.
+    dlg.show();
+    QCOMPARE(dlg.workspaceIds().size(), 1);
+    dlg.doHide();
+    QCOMPARE(tray.minimized, 2);
+    QVERIFY(!dlg.isVisible());
+}
+
+void TestRestore::recordsTravelThroughQueuedSignals()
+{
+    ConnectDialog dlg;
+    for (const char *name : {"Workspace*", "Session*", "RobotInfo*", "QList<RobotInfo*>"})
+        QVERIFY2(QMetaType::fromName(name).isValid(), name);
+
+    Relay relay;
+    Workspace *got = nullptr;
+    Session *gotSession = nullptr;
+    QList<RobotInfo *> gotList;
+    connect(&relay, &Relay::workspace, this, [&](Workspace *ws) { got = ws; }, Qt::QueuedConnection);
+    connect(&relay, &Relay::session, this, [&](Session *s) { gotSession = s; }, Qt::QueuedConnection);
+    connect(&relay, &Relay::robots, this, [&](QList<RobotInfo *> l) { gotList = l; }, Qt::QueuedConnection);
+    RobotInfo r{QStringLiteral("id"), QStringLiteral("name")};
+    emit relay.workspace(dlg.currentWs());
+    emit relay.session(wt::signInSession(dlg.currentWs()));
+    emit relay.robots({&r});
+    QTRY_COMPARE(got, dlg.currentWs());
+    QTRY_COMPARE(gotSession, wt::signInSession(dlg.currentWs()));
+    QTRY_COMPARE(gotList, QList<RobotInfo *>{&r});
+
+    // The workspace button's right-click opens its menu.
+    auto *button = qobject_cast<QButton *>(dlg.currentWs()->buttonLayout->itemAt(1)->widget());
+    emit button->customContextMenuRequested(QPoint(4, 4));
+    QTRY_VERIFY(dlg.currentWs()->menu->isVisible());
+    dlg.currentWs()->menu->close();
 }
 
 QTEST_MAIN(TestRestore)

@@ -120,7 +120,20 @@ void TestWorkspaces::signOutKeepsPlaceAndForm()
     QVERIFY(signIn(first));
     QVERIFY(signIn(third));
     QTRY_COMPARE(wt::children(QStringLiteral("carrowvane-agent")).size(), 2);
-    const QByteArray fileBefore = cvtest::readFile(credentialsFilePath());
+    // A robot of the third workspace is connected when it signs out.
+    const QString robotId = QStringLiteral("2d3e4f5a-6b7c-4d8e-9f0a-1b2c3d4e5f01");
+    QTreeWidgetItem *header = third->tree->topLevelItem(0);
+    TreeItem *row = nullptr;
+    for (int i = 0; i < header->childCount(); ++i) {
+        if (header->child(i)->data(0, Qt::UserRole).toString() == robotId)
+            row = qobject_cast<TreeItem *>(third->tree->itemWidget(header->child(i), 0));
+    }
+    QVERIFY(row);
+    row->connectEntry()->trigger();
+    QTRY_VERIFY(third->session(robotId) && third->session(robotId)->connected);
+    QCOMPARE(wt::children(QStringLiteral("carrowvane-runner")).size(), 1);
+    QPointer<Session> robotSession = third->session(robotId);
+    const QMap<QString, Stored> fileBefore = stored();
 
     // Sign Out while another workspace is on display.
     ConsoleTestAccess::handleWSClicked(dlg, first->id);
@@ -144,13 +157,17 @@ void TestWorkspaces::signOutKeepsPlaceAndForm()
     QVERIFY(second->buttonLayout->itemAt(0)->widget()->isHidden());
     QVERIFY(!fresh->buttonLayout->itemAt(0)->widget()->isHidden());
 
-    // Its host is free, the other sign-in untouched, its agent stopped, the file unchanged.
+    // Its host is free, the other sign-in untouched, its agent and robot stopped;
+    // the signed-out robot is no longer remembered, nothing else on disk changed.
     QVERIFY(!ConsoleTestAccess::byHost(dlg, wt::kInitech));
     QCOMPARE(ConsoleTestAccess::byHost(dlg, wt::kAcme), first);
     QTRY_COMPARE(wt::children(QStringLiteral("carrowvane-agent")).size(), 1);
-    QCOMPARE(cvtest::readFile(credentialsFilePath()), fileBefore);
-    wt::flushDeletes();
-    QVERIFY(third.isNull());
+    QTRY_COMPARE(wt::children(QStringLiteral("carrowvane-runner")).size(), 0);
+    QMap<QString, Stored> expected = fileBefore;
+    QVERIFY(expected.contains(wt::kInitech));
+    expected[wt::kInitech].robots.clear();
+    QCOMPARE(stored(), expected);
+    QTRY_VERIFY((wt::flushDeletes(), third.isNull() && robotSession.isNull()));
 
     // One click signs it in again, in the same place.
     QVERIFY(signIn(fresh));
