@@ -260,7 +260,19 @@ void TestRobots::lockingConnectedRobotAnsweredYesRestartsIt()
     const QPointer<Session> before = ws->session("r1");
 
     row->lockEntry()->trigger();
-    QVERIFY(rt::pressDialogButton("Yes"));
+    {
+        // The restarted runner remembers nothing itself (the stand-in's own
+        // runner would store the robot again on "connected").
+        const rt::ScriptedRunner script(
+            "out {\"level\":\"info\",\"msg\":\"Password\",\"status\":\"waiting_input\",\"time\":\"t\"}\\n\n"
+            "expect s3cret-pass\n"
+            "out {\"level\":\"info\",\"msg\":\"Select\",\"status\":\"waiting_selection\",\"time\":\"t\","
+            "\"items\":[{\"id\":\"r1\",\"name\":\"Alpha\"}]}\\n\n"
+            "expect r1\n"
+            "out {\"level\":\"info\",\"msg\":\"Robot Alpha connected\",\"status\":\"connected\",\"time\":\"t\"}\\n\n"
+            "hang\n");
+        QVERIFY(rt::pressDialogButton("Yes"));
+    }
 
     QVERIFY(ws->session("r1") && ws->session("r1") != before.data());
     QVERIFY(runnerArguments(ws, "r1").contains("--lock"));
