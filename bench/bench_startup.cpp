@@ -43,6 +43,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,6 +170,13 @@ struct Run
     bool ok = false;
     std::map<std::string, double> ms;   // milestone -> ms after spawn
 };
+
+// User and system time of a finished child: a figure the machine's load disturbs far less than wall time.
+double cpuMs(const rusage &usage)
+{
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
 
 pid_t spawn(const std::vector<std::string> &args, int stdoutFd)
 {
@@ -314,7 +322,9 @@ public:
             out.append(buffer, size_t(n));
         ::close(fds[0]);
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        rusage usage{};
+        ::wait4(pid, &status, 0, &usage);
+        run.ms["cpu"] = cpuMs(usage);
         const QList<QByteArray> lines = QByteArray::fromStdString(out).split('\n');
         for (const QByteArray &line : lines) {
             const QList<QByteArray> parts = line.split(' ');
@@ -500,6 +510,7 @@ int driverMain(int argc, char *argv[])
         printRow("QApplication built", values(mode, "app"));
         printRow("window built", values(mode, "built"));
         printRow("window exposed and painted", values(mode, "shown"));
+        printRow("CPU time of the whole process", values(mode, "cpu"));
         if (xvfb)
             printRow("window mapped (seen by X)", values(mode, "mapped"));
     }
@@ -511,6 +522,9 @@ int driverMain(int argc, char *argv[])
     const double base = bench::median(values("baseline", "shown"));
     std::printf("ratio of medians, exposed and painted: console %.2fx, program %.2fx the baseline\n",
                 bench::median(values("console", "shown")) / base, bench::median(values("program", "shown")) / base);
+    const double baseCpu = bench::median(values("baseline", "cpu"));
+    std::printf("ratio of medians, CPU time: console %.2fx, program %.2fx the baseline\n",
+                bench::median(values("console", "cpu")) / baseCpu, bench::median(values("program", "cpu")) / baseCpu);
     // Per-round ratios show the spread of the ratio itself.
     for (const std::string &mode : {std::string("console"), std::string("program")}) {
         std::vector<double> ratios;
