@@ -206,12 +206,31 @@ void ConnectDialog::robotsListed(Session *s, QList<RobotInfo *> robots)
                 existing.insert(id);
         }
 
+        // The new items join the tree in one insertion: one by one, each
+        // insertion under the expanded header lays the tree out again and
+        // moves every row widget already there, so a long list took time
+        // growing with the square of its length.
+        std::vector<const RobotInfo *> fresh;
+        std::vector<std::unique_ptr<QTreeWidgetItem>> freshItems;
+        QSet<QString> freshIds;
         for (const RobotInfo *robot : robots) {
-            if (!robot || robot->id.isEmpty() || existing.contains(robot->id)
-                || created.contains(robot->id))
+            if (!robot || robot->id.isEmpty() || existing.contains(robot->id) || freshIds.contains(robot->id))
                 continue;
-            auto *item = new QTreeWidgetItem(header);   // owned by the header item
+            freshIds.insert(robot->id);
+            auto item = std::make_unique<QTreeWidgetItem>();
             item->setData(0, Qt::UserRole, robot->id);
+            freshItems.push_back(std::move(item));
+            fresh.push_back(robot);
+        }
+        QList<QTreeWidgetItem *> items;
+        items.reserve(qsizetype(freshItems.size()));
+        for (auto &item : freshItems)
+            items.append(item.release());
+        header->addChildren(items);   // owned by the header item from here on
+
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            const RobotInfo *robot = fresh[i];
+            QTreeWidgetItem *item = items.at(qsizetype(i));
             auto row = std::make_unique<TreeItem>(robot->name);
             row->setConnectedLook(false);
             if (isRobotLocked(robot->id)) {
