@@ -42,6 +42,11 @@ ConnectDialog::ConnectDialog(QWidget *parent)
 {
     registerConsoleMetaTypes();
     ui->setupUi(this);
+    // Set while the window is still nearly empty: changing the flags
+    // re-applies the style of every widget below, which with all the stored
+    // workspaces built took a fifth of the start-up.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(Qt::FramelessWindowHint);
     shownPage = ui->ws_widget;
     shownTree = ui->treeView;
 
@@ -86,8 +91,6 @@ ConnectDialog::ConnectDialog(QWidget *parent)
     ui->bottom_h_layout->addWidget(new QGrip(2, 6, gripBackground, gripBorder));
     ui->bottom_h_layout->addWidget(new QGrip(0, 2, gripBackground, gripBorder));
     ui->bottom_h_layout->addWidget(new QGrip(2, 7, gripBackground, gripBorder));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlags(Qt::FramelessWindowHint);
 
     ui->versionText->setText(appVersion);
     ui->versionText->setStyleSheet(QStringLiteral("color: #777; padding: 0; margin: 0;"));

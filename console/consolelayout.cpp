@@ -294,8 +294,11 @@ Session *ConnectDialog::buildSessionPanel(Workspace *workspace, std::unique_ptr<
     s->robot = robot ? std::move(robot) : std::make_unique<RobotInfo>();
     s->robotIndex = robotIndex;
 
+    // The pages are built inside the window they are shown in: a finished
+    // page moved into the styled window has the style of every widget on it
+    // worked out a second time.
     // 1. Sign-in page.
-    auto *signInPage = new QWidget();
+    auto *signInPage = new QWidget(this);
     signInPage->setProperty("class", QStringLiteral("connect_widget"));
     signInPage->setStyleSheet(QStringLiteral("QWidget{background-color: #36393f; padding: 4px}"));
     auto *signInGrid = new QGridLayout(signInPage);
@@ -372,7 +375,7 @@ Session *ConnectDialog::buildSessionPanel(Workspace *workspace, std::unique_ptr<
     connect(signInButton, &QPushButton::clicked, s, [this, s] { handleConnect(s, QString()); });
 
     // 2. Log page.
-    auto *logPage = new QWidget();
+    auto *logPage = new QWidget(this);
     logPage->setStyleSheet(QStringLiteral("background-color: #36393f"));
     auto *logLayout = new QVBoxLayout(logPage);
     logLayout->setContentsMargins(0, 0, 0, 0);
@@ -444,7 +447,7 @@ Session *ConnectDialog::buildSessionPanel(Workspace *workspace, std::unique_ptr<
     connect(clearLogs, &QPushButton::clicked, s, [this, s] { doClearLogs(s); });
 
     // 3. No-robots page.
-    auto *noRobotsPage = new QWidget();
+    auto *noRobotsPage = new QWidget(this);
     noRobotsPage->setStyleSheet(QStringLiteral("background-color: #36393f"));
     auto *noRobotsLayout = new QVBoxLayout(noRobotsPage);
     noRobotsLayout->setContentsMargins(0, 0, 0, 0);
@@ -463,7 +466,7 @@ Session *ConnectDialog::buildSessionPanel(Workspace *workspace, std::unique_ptr<
     s->noRobotsPage = noRobotsPage;
 
     // 4. Offline page.
-    auto *offlinePage = new QWidget();
+    auto *offlinePage = new QWidget(this);
     offlinePage->setStyleSheet(QStringLiteral("background-color: #36393f"));
     auto *offlineLayout = new QVBoxLayout(offlinePage);
     offlineLayout->setContentsMargins(0, 0, 0, 0);
