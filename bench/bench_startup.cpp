@@ -43,7 +43,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ipc.h>
 #include <sys/resource.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -368,6 +371,24 @@ void writeStoredWorkspaces()
     }
 }
 
+// The real program, ended by a signal, cannot remove the System V shared
+// memory segment and semaphore of its single-instance guard. Their key files
+// are in this run's own temporary folder (TMPDIR), so exactly those objects
+// are removed here.
+void removeGuardIpc(const QString &keyFolder)
+{
+    const QStringList files = QDir(keyFolder).entryList({QStringLiteral("qipc_*")}, QDir::Files);
+    for (const QString &name : files) {
+        const key_t key = ::ftok(QFile::encodeName(keyFolder + QLatin1Char('/') + name).constData(), 'Q');
+        if (key == -1)
+            continue;
+        if (const int shm = ::shmget(key, 0, 0); shm != -1)
+            ::shmctl(shm, IPC_RMID, nullptr);
+        if (const int sem = ::semget(key, 0, 0); sem != -1)
+            ::semctl(sem, 0, IPC_RMID);
+    }
+}
+
 // Starts Xvfb on a free display and a system tray in it; returns the pids.
 std::vector<pid_t> startDisplay()
 {
@@ -492,6 +513,8 @@ int driverMain(int argc, char *argv[])
         ::kill(pid, SIGTERM);
     for (pid_t pid : displayPids)
         ::waitpid(pid, nullptr, 0);
+    if (xvfb)
+        removeGuardIpc(home);
 
     auto values = [&](const std::string &mode, const std::string &milestone) {
         std::vector<double> v;
