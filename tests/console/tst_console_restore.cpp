@@ -180,8 +180,8 @@ void TestRestore::autoStartSignsEveryWorkspaceIn()
     QCOMPARE(ConsoleTestAccess::byHost(dlg, wt::kGlobex), second);
     QCOMPARE(ConsoleTestAccess::ui(dlg)->btn_workspace_name->text(), QStringLiteral("Globex"));
     // One agent per workspace keeps running; the sign-in runners are done.
-    QTRY_COMPARE(wt::children(QStringLiteral("carrowvane-agent")).size(), 2);
-    QTRY_COMPARE(wt::children(QStringLiteral("carrowvane-runner")).size(), 0);
+    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 2);
+    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
 }
 
 void TestRestore::windowAndStripAsBuilt()

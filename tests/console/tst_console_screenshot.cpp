@@ -49,7 +49,7 @@ void TestScreenshot::signedInConsole()
     }
     emit s->workspaceEdit->returnPressed();
     QVERIFY(wt::waitSignedIn(ws));
-    QTRY_COMPARE(wt::children(QStringLiteral("carrowvane-runner")).size(), 0);
+    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
     // Let the layout settle on the signed-in page.
     QTRY_VERIFY(s->noRobotsPage->isVisible() && s->noRobotsPage->width() > 300);
     QCoreApplication::processEvents();

@@ -210,8 +210,8 @@ void TestSignIn::successfulSignIn()
     QCOMPARE(s->currentPage.data(), s->noRobotsPage.data());
     QVERIFY(s->signInPage->isHidden());
     QVERIFY(ws->agentStarted);
-    QTRY_COMPARE(wt::children(QStringLiteral("carrowvane-agent")).size(), 1);
-    QTRY_COMPARE(wt::children(QStringLiteral("carrowvane-runner")).size(), 0);
+    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 1);
+    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
     QVERIFY(wt::openDialogs().isEmpty());
     QVERIFY(!dlg.isDialogOpen());
 }
@@ -266,7 +266,7 @@ void TestSignIn::alreadyConnectedElsewhere()
     wt::fill(wt::signInSession(first), wt::kAcme);
     wt::signInSession(first)->signInButton->click();
     QVERIFY(wt::waitSignedIn(first));
-    QTRY_COMPARE(wt::children(QStringLiteral("carrowvane-runner")).size(), 0);
+    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
 
     Workspace *second = ConsoleTestAccess::addConnect(dlg);
     Session *s = wt::signInSession(second);
@@ -277,7 +277,7 @@ void TestSignIn::alreadyConnectedElsewhere()
     QVERIFY(!s->runner);
     QVERIFY(!wt::isSpinning(s));
     QVERIFY(!second->credentials);
-    QCOMPARE(wt::children(QStringLiteral("carrowvane-runner")).size(), 0);
+    QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
     QVERIFY(wt::pressButton(QStringLiteral("OK")));
 
     // Another host is fine for the second workspace.
@@ -289,7 +289,7 @@ void TestSignIn::alreadyConnectedElsewhere()
     Session *again = wt::signInSession(first);
     QPointer<ProcHandler> oldRunner = again->runner;
     QPointer<ProcHandler> agent = again->agent;
-    const QList<qint64> agents = wt::children(QStringLiteral("carrowvane-agent"));
+    const QList<qint64> agents = cvtest::childProcesses(QStringLiteral("carrowvane-agent"));
     QCOMPARE(agents.size(), 2);
     again->signInButton->click();
     QVERIFY(wt::isSpinning(again));
@@ -301,8 +301,8 @@ void TestSignIn::alreadyConnectedElsewhere()
     // The replaced runner handler is released; the workspace keeps its one running agent.
     QTRY_VERIFY((wt::flushDeletes(), oldRunner.isNull()));
     QCOMPARE(again->agent.data(), agent.data());
-    QTRY_COMPARE(wt::children(QStringLiteral("carrowvane-runner")).size(), 0);
-    QCOMPARE(wt::children(QStringLiteral("carrowvane-agent")), agents);
+    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
+    QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")), agents);
 }
 
 void TestSignIn::runnerMissing()

@@ -119,7 +119,7 @@ void TestWorkspaces::signOutKeepsPlaceAndForm()
     QPointer<Workspace> third = dlg.workspaceById(dlg.workspaceIds().at(2));
     QVERIFY(signIn(first));
     QVERIFY(signIn(third));
-    QTRY_COMPARE(wt::children(QStringLiteral("carrowvane-agent")).size(), 2);
+    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 2);
     // A robot of the third workspace is connected when it signs out.
     const QString robotId = QStringLiteral("2d3e4f5a-6b7c-4d8e-9f0a-1b2c3d4e5f01");
     QTreeWidgetItem *header = third->tree->topLevelItem(0);
@@ -131,7 +131,7 @@ void TestWorkspaces::signOutKeepsPlaceAndForm()
     QVERIFY(row);
     row->connectEntry()->trigger();
     QTRY_VERIFY(third->session(robotId) && third->session(robotId)->connected);
-    QCOMPARE(wt::children(QStringLiteral("carrowvane-runner")).size(), 1);
+    QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 1);
     QPointer<Session> robotSession = third->session(robotId);
     const QMap<QString, Stored> fileBefore = stored();
 
@@ -161,8 +161,8 @@ void TestWorkspaces::signOutKeepsPlaceAndForm()
     // the signed-out robot is no longer remembered, nothing else on disk changed.
     QVERIFY(!ConsoleTestAccess::byHost(dlg, wt::kInitech));
     QCOMPARE(ConsoleTestAccess::byHost(dlg, wt::kAcme), first);
-    QTRY_COMPARE(wt::children(QStringLiteral("carrowvane-agent")).size(), 1);
-    QTRY_COMPARE(wt::children(QStringLiteral("carrowvane-runner")).size(), 0);
+    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 1);
+    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
     QMap<QString, Stored> expected = fileBefore;
     QVERIFY(expected.contains(wt::kInitech));
     expected[wt::kInitech].robots.clear();
@@ -235,7 +235,7 @@ void TestWorkspaces::removalDuringSignInStopsTheRunner()
     QPointer<ProcHandler> runner = s->runner;
     QSignalSpy logged(runner.data(), &ProcHandler::receivedLog);
     QTRY_COMPARE(logged.count(), 2);
-    QCOMPARE(wt::children(QStringLiteral("carrowvane-runner")).size(), 1);
+    QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 1);
 
     // "Remove" stays available while signing in.
     QVERIFY(ws->removeAction->isEnabled());
@@ -295,7 +295,7 @@ void TestWorkspaces::reportsAfterRemovalReachNothing()
             seen.signOutEnabled = ws->signOutAction->isEnabled();
             seen.agentStarted = ws->agentStarted;
             seen.hosts = ConsoleTestAccess::hostCount(dlg);
-            seen.agents = int(wt::children(QStringLiteral("carrowvane-agent")).size());
+            seen.agents = int(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size());
         });
     });
     QTRY_VERIFY(removed);
@@ -326,7 +326,7 @@ void TestWorkspaces::signInAndOutHundredTimesStaysFlat()
     for (int round = 1; round <= 100; ++round) {
         Workspace *ws = dlg.currentWs();
         QVERIFY2(signIn(ws), qPrintable(QStringLiteral("round %1").arg(round)));
-        QTRY_COMPARE(wt::children(QStringLiteral("carrowvane-runner")).size(), 0);
+        QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
         ws->signOutAction->trigger();
         QTRY_COMPARE(wt::childCount(), 0);
         wt::flushDeletes();

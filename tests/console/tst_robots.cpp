@@ -107,8 +107,8 @@ void TestRobots::firstListShowsGreyRowsInOrder()
     QCOMPARE(ws->name, QStringLiteral("Acme"));
 
     // The sign-in runner has done its job; the workspace's agent runs.
-    QTRY_COMPARE(rt::childProcesses("carrowvane-runner").size(), 0);
-    QTRY_COMPARE(rt::childProcesses("carrowvane-agent").size(), 1);
+    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
+    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 1);
     QVERIFY(ws->agentStarted);
 }
 
@@ -132,7 +132,7 @@ void TestRobots::rememberedRobotsReconnectOnlyWhenListed()
         QVERIFY(!rt::looksConnected(rt::rowFor(ws, offline)));
         QVERIFY(rt::rowFor(ws, offline)->connectEntry()->isEnabled());
     }
-    QCOMPARE(rt::childProcesses("carrowvane-runner").size(), 1);
+    QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 1);
     // Connecting stores nothing; the file keeps what was stored.
     QCOMPARE(rt::storedRobots(), QList<QString>({"r1", "r9"}));
 }
@@ -146,14 +146,14 @@ void TestRobots::laterListsKeepAgentRowsAndRememberedRobots()
     rt::rowFor(ws, "r2")->connectEntry()->trigger();
     QVERIFY(rt::waitConnected(ws, "r1"));
     QVERIFY(rt::waitConnected(ws, "r2"));
-    QTRY_COMPARE(rt::childProcesses("carrowvane-agent").size(), 1);
+    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 1);
 
     // Gamma leaves the cloud: its runner cannot select it and lists the rest.
     QVERIFY(rt::writeCloud({{"r1", "Alpha"}, {"r2", "Beta"}}));
     rt::rowFor(ws, "r3")->connectEntry()->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(rt::itemFor(ws, "r3")->isHidden(), 20000);
     QCOMPARE(rt::visibleRobotIds(ws), QStringList({"r1", "r2"}));
-    QCOMPARE(rt::childProcesses("carrowvane-agent").size(), 1);   // no second agent
+    QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 1);   // no second agent
     // The robots connected in this run are still remembered.
     QCOMPARE(ws->robotIds, QList<QString>({"r1", "r2"}));
     rt::rowFor(ws, "r2")->disconnectEntry()->trigger();
@@ -165,7 +165,7 @@ void TestRobots::laterListsKeepAgentRowsAndRememberedRobots()
     QTRY_VERIFY_WITH_TIMEOUT(rt::itemFor(ws, "r2")->isHidden(), 20000);
     QCOMPARE(rt::visibleRobotIds(ws), QStringList({"r1", "r3"}));
     QVERIFY(rt::rowFor(ws, "r3")->isVisibleTo(ws->tree));
-    QCOMPARE(rt::childProcesses("carrowvane-agent").size(), 1);
+    QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 1);
     QVERIFY(ws->session("r1")->connected);
 }
 
@@ -183,7 +183,7 @@ void TestRobots::connectAllConnectsEveryListedRobot()
         QVERIFY(!rt::rowFor(ws, id)->connectEntry()->isEnabled());
     }
     QCOMPARE(ws->robotIds, QList<QString>({"r1", "r2", "r3"}));
-    QCOMPARE(rt::childProcesses("carrowvane-runner").size(), 3);
+    QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 3);
 }
 
 void TestRobots::lockedRobotIsListedAndStartedLocked()
@@ -317,7 +317,7 @@ void TestRobots::userDisconnectForgetsRobotAndShowsNewSessionLater()
     QVERIFY(row->connectEntry()->isEnabled());
     QVERIFY(pageShown(rt::signInSession(ws)->noRobotsPage));
     QTRY_VERIFY(!oldSession && !oldView);   // released, pages and all
-    QTRY_COMPARE(rt::childProcesses("carrowvane-runner").size(), 0);
+    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
 
     // A click on the row shows the offline page of a new, empty session.
     const QRect rect = ws->tree->visualItemRect(rt::itemFor(ws, "r1"));
@@ -353,8 +353,8 @@ void TestRobots::disconnectAllStoresNeither()
         QVERIFY(!rt::looksConnected(rt::rowFor(ws, id)));
         QVERIFY(rt::rowFor(ws, id)->connectEntry()->isEnabled());
     }
-    QTRY_COMPARE(rt::childProcesses("carrowvane-runner").size(), 0);
-    QCOMPARE(rt::childProcesses("carrowvane-agent").size(), 1);
+    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
+    QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 1);
 }
 
 void TestRobots::runnerExitWhileConnectedIsDisconnect()
@@ -427,7 +427,7 @@ void TestRobots::disconnectedSessionsAreReleased()
             return false;
         retired << QPointer<Session>(ws->session("r1"));
         row->disconnectEntry()->trigger();
-        return QTest::qWaitFor([] { return rt::childProcesses("carrowvane-runner").isEmpty(); }, 10000);
+        return QTest::qWaitFor([] { return cvtest::childProcesses(QStringLiteral("carrowvane-runner")).isEmpty(); }, 10000);
     };
     // Left: the sign-in session's two handlers (its runner has ended, its agent runs).
     QVERIFY(cycle());

@@ -35,8 +35,8 @@ void TestRobotsExit::quitEndsEverythingAndKeepsStoredRobots()
     // A selected robot that is not connected has a session of its own too.
     acme->tree->setCurrentItem(rt::itemFor(acme, "r3"));
     QVERIFY(acme->session("r3"));
-    QCOMPARE(rt::childProcesses("carrowvane-runner").size(), 3);
-    QTRY_COMPARE(rt::childProcesses("carrowvane-agent").size(), 2);
+    QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 3);
+    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 2);
 
     QList<QPointer<Session>> sessions;
     for (Workspace *ws : {acme, odd}) {
@@ -54,8 +54,8 @@ void TestRobotsExit::quitEndsEverythingAndKeepsStoredRobots()
     watchdog.stop();
     QCOMPARE(code, 0);
 
-    QTRY_COMPARE(rt::childProcesses("carrowvane-runner").size(), 0);
-    QTRY_COMPARE(rt::childProcesses("carrowvane-agent").size(), 0);
+    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
+    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 0);
     QVERIFY(acme->sessions.isEmpty());
     QVERIFY(odd->sessions.isEmpty());
     for (const char *id : {"r1", "r2"})

@@ -214,35 +214,10 @@ inline void closeAllDialogs()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Process ids of this program's living children that run `name`.
-inline QList<qint64> children(const QString &name)
-{
-    QList<qint64> pids;
-    const qint64 self = ::getpid();
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool ok = false;
-        const qint64 pid = entry.toLongLong(&ok);
-        if (!ok)
-            continue;
-        const QByteArray stat = cvtest::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-        const int close = stat.lastIndexOf(')');
-        if (close < 0)
-            continue;
-        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        if (fields.size() < 2 || fields.at(0) == "Z" || fields.at(1).toLongLong() != self)
-            continue;
-        const QByteArray cmdline = cvtest::readFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        const QByteArray program = cmdline.left(cmdline.indexOf('\0'));
-        if (QFileInfo(QString::fromLocal8Bit(program)).fileName() == name)
-            pids << pid;
-    }
-    return pids;
-}
-
 inline int childCount()
 {
-    return int(children(QStringLiteral("carrowvane-runner")).size()
-               + children(QStringLiteral("carrowvane-agent")).size());
+    return int(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size()
+               + cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size());
 }
 
 // Runs pending deferred deletes (twice: a release may schedule another).

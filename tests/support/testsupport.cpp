@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace cvtest {
 
 QString binDir()
@@ -40,6 +42,31 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return f.write(bytes) == bytes.size();
+}
+
+QList<qint64> childProcesses(const QString &name)
+{
+    QList<qint64> pids;
+    const qint64 self = ::getpid();
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        // /proc/PID/stat: "pid (comm) state ppid ..."; comm may hold blanks and parentheses
+        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const int close = stat.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() < 2 || fields.at(0) == "Z" || fields.at(1).toLongLong() != self)
+            continue;
+        const QByteArray cmdline = readFile(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        const QByteArray program = cmdline.left(cmdline.indexOf('\0'));
+        if (QFileInfo(QString::fromLocal8Bit(program)).fileName() == name)
+            pids << pid;
+    }
+    return pids;
 }
 
 } // namespace cvtest

@@ -3,6 +3,7 @@
 // throwaway HOME (tests/run-test.sh), so these paths never reach real files.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace cvtest {
@@ -15,6 +16,8 @@ QString sourceDir();
 QString appDataDir();
 
 QByteArray readFile(const QString &path);
+// Process ids of this process's living (not zombie) children whose program file is `name`.
+QList<qint64> childProcesses(const QString &name);
 bool writeFile(const QString &path, const QByteArray &bytes);
 
 } // namespace cvtest
