@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include "chaos.h"
 #include "simcore.h"
 
 namespace {
@@ -22,17 +23,22 @@ int run(const QStringList &args)
         return sim::ExitUsage;
     }
 
+    sim::chaosInit("agent", opts.host);
+    sim::chaosAt(sim::ChaosPoint::Started);
     sim::emitLine(QStringLiteral("info"), QStringLiteral("Agent connecting to %1 as %2")
                       .arg(opts.host, opts.identity), QStringLiteral("connecting"));
     sim::emitLine(QStringLiteral("info"), QStringLiteral("Password"),
                   QStringLiteral("waiting_input"));
+    sim::chaosAt(sim::ChaosPoint::AskedPassword);
     std::string password;
     if (!sim::readLine(&password))
         return sim::ExitInputClosed;
     if (!password.empty() && password.back() == '\r')
         password.pop_back();
-    const sim::Workspace *ws = cloud.signIn(opts.identity, QString::fromStdString(password),
-                                            opts.host);
+    sim::chaosAt(sim::ChaosPoint::GotPassword);
+    const sim::Workspace *ws = sim::chaosFailsSignIn()
+        ? nullptr
+        : cloud.signIn(opts.identity, QString::fromStdString(password), opts.host);
     password.assign(password.size(), '\0');
     if (!ws) {
         sim::emitLine(QStringLiteral("error"),
@@ -43,6 +49,7 @@ int run(const QStringList &args)
     }
     sim::emitLine(QStringLiteral("info"), QStringLiteral("Agent started for %1").arg(ws->name),
                   QStringLiteral("started"));
+    sim::chaosAt(sim::ChaosPoint::Connected);
 
     if (const int lines = sim::floodCount(); lines > 0) {
         sim::flood(lines, QStringLiteral("Agent"));
@@ -51,9 +58,11 @@ int run(const QStringList &args)
 
     const int interval = sim::envInt("CARROWVANE_SIM_HEARTBEAT_MS", 30000);
     int beat = 0;
-    while (sim::idleUntilInputClosed(interval))
+    while (sim::idleUntilInputClosed(interval)) {
+        sim::chaosAt(sim::ChaosPoint::Running);
         sim::emitLine(QStringLiteral("info"),
                       QStringLiteral("Agent heartbeat %1 for %2").arg(++beat).arg(ws->name));
+    }
     return sim::ExitOk;
 }
 

@@ -7,6 +7,7 @@
 
 #include <iterator>
 
+#include "chaos.h"
 #include "peerwrites.h"
 #include "simcore.h"
 
@@ -37,18 +38,23 @@ int run(const QStringList &args)
         return sim::ExitUsage;
     }
 
+    sim::chaosInit("runner", opts.host);
+    sim::chaosAt(sim::ChaosPoint::Started);
     sim::emitLine(QStringLiteral("info"), QStringLiteral("Connecting to %1 as %2")
                       .arg(opts.host, opts.identity), QStringLiteral("connecting"));
     sim::emitLine(QStringLiteral("info"), QStringLiteral("Password"),
                   QStringLiteral("waiting_input"));
+    sim::chaosAt(sim::ChaosPoint::AskedPassword);
     std::string password;
     if (!sim::readLine(&password))
         return sim::ExitInputClosed;
     if (!password.empty() && password.back() == '\r')
         password.pop_back();
+    sim::chaosAt(sim::ChaosPoint::GotPassword);
 
-    const sim::Workspace *ws = cloud.signIn(opts.identity, QString::fromStdString(password),
-                                            opts.host);
+    const sim::Workspace *ws = sim::chaosFailsSignIn()
+        ? nullptr
+        : cloud.signIn(opts.identity, QString::fromStdString(password), opts.host);
     if (!ws) {
         sim::emitLine(QStringLiteral("error"),
                       QStringLiteral("Sign-in to %1 failed: unknown account or wrong password")
@@ -71,12 +77,14 @@ int run(const QStringList &args)
     sim::emitLine(QStringLiteral("info"), QStringLiteral("Select a robot"),
                   QStringLiteral("waiting_selection"),
                   QJsonObject{{QStringLiteral("items"), items}});
+    sim::chaosAt(sim::ChaosPoint::Listed);
 
     std::string chosen;
     if (!sim::readLine(&chosen))
         return sim::ExitInputClosed;
     if (!chosen.empty() && chosen.back() == '\r')
         chosen.pop_back();
+    sim::chaosAt(sim::ChaosPoint::GotSelection);
     const QString robotId = QString::fromStdString(chosen);
     const sim::Robot *robot = nullptr;
     for (const sim::Robot &r : ws->robots) {
@@ -109,6 +117,7 @@ int run(const QStringList &args)
     sim::emitLine(QStringLiteral("info"),
                   QStringLiteral("Robot %1 connected%2").arg(robot->name, how),
                   QStringLiteral("connected"));
+    sim::chaosAt(sim::ChaosPoint::Connected);
 
     if (const int lines = sim::floodCount(); lines > 0) {
         sim::flood(lines, robot->name);
@@ -119,6 +128,7 @@ int run(const QStringList &args)
     size_t next = 0;
     // Runs until killed; a closed stdin means the parent is gone.
     while (sim::idleUntilInputClosed(interval)) {
+        sim::chaosAt(sim::ChaosPoint::Running);
         const char *activity = kRobotActivities[next++ % std::size(kRobotActivities)];
         sim::emitLine(QStringLiteral("info"),
                       QStringLiteral("%1: %2").arg(robot->name, QLatin1String(activity)));

@@ -1,5 +1,7 @@
 #include "simcore.h"
 
+#include "chaos.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -231,7 +233,7 @@ void emitLine(const QString &level, const QString &msg, const QString &status,
         o.insert(QLatin1String("status"), status);
     QByteArray line = QJsonDocument(o).toJson(QJsonDocument::Compact);
     line.append('\n');
-    writeRaw(line.toStdString());
+    chaosWriteLine(line.toStdString());
 }
 
 // ---- Input --------------------------------------------------------------------
