@@ -21,6 +21,11 @@ namespace {
 
 constexpr int kMaxLogLines = 8192;
 
+// Longer lines are shown cut. Laying out one paragraph costs far more than
+// its length: a single robot line of 256 KB held the window for seconds and
+// one of a megabyte for most of a minute. Nobody reads that far into a line.
+constexpr qsizetype kMaxLineLength = 8192;
+
 // Lines of one log view waiting for the next edit. A chatty robot delivers
 // hundreds of lines per read; one edit for all of them costs about as much as
 // an edit for a single line, so the view is fed once per pass of the event
@@ -167,6 +172,14 @@ void ConnectDialog::receivedLog(Session *s, QString time, QString level, QString
     line += level.toUpper();
     line += QLatin1Char(' ');
     line += msg;
+    if (line.size() > kMaxLineLength) {
+        qsizetype keep = kMaxLineLength;
+        if (line.at(keep - 1).isHighSurrogate())
+            --keep;   // never half a character
+        const qsizetype dropped = line.size() - keep;
+        line.truncate(keep);
+        line += QStringLiteral(" \u2026 [%1 more characters]").arg(dropped);
+    }
     LogFeeder::of(s->logView, true)->add(std::move(line));
 }
 
