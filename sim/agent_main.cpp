@@ -4,49 +4,22 @@
 #include <QCoreApplication>
 
 #include "chaos.h"
-#include "simcore.h"
+#include "signin.h"
 
 namespace {
 
 int run(const QStringList &args)
 {
-    sim::ConnectArgs opts;
-    QString error;
-    if (!sim::parseConnectArgs(args, false, &opts, &error)) {
-        sim::emitLine(QStringLiteral("error"), QStringLiteral("Usage error: ") + error);
-        sim::writeRaw("usage: carrowvane-agent connect -i IDENTITY -w HOST --stdin\n", true);
-        return sim::ExitUsage;
-    }
-    sim::Cloud cloud;
-    if (!sim::loadCloud(&cloud, &error)) {
-        sim::emitLine(QStringLiteral("error"), error);
-        return sim::ExitUsage;
-    }
-
-    sim::chaosInit("agent", opts.host);
-    sim::chaosAt(sim::ChaosPoint::Started);
-    sim::emitLine(QStringLiteral("info"), QStringLiteral("Agent connecting to %1 as %2")
-                      .arg(opts.host, opts.identity), QStringLiteral("connecting"));
-    sim::emitLine(QStringLiteral("info"), QStringLiteral("Password"),
-                  QStringLiteral("waiting_input"));
-    sim::chaosAt(sim::ChaosPoint::AskedPassword);
-    std::string password;
-    if (!sim::readLine(&password))
-        return sim::ExitInputClosed;
-    if (!password.empty() && password.back() == '\r')
-        password.pop_back();
-    sim::chaosAt(sim::ChaosPoint::GotPassword);
-    const sim::Workspace *ws = sim::chaosFailsSignIn()
-        ? nullptr
-        : cloud.signIn(opts.identity, QString::fromStdString(password), opts.host);
-    password.assign(password.size(), '\0');
-    if (!ws) {
-        sim::emitLine(QStringLiteral("error"),
-                      QStringLiteral("Agent sign-in to %1 failed: unknown account or wrong password")
-                          .arg(opts.host),
-                      QStringLiteral("connecting"));
-        return sim::ExitSignInFailed;
-    }
+    sim::SignIn signIn;
+    int code = 0;
+    const sim::SignInTexts texts{
+        "agent", "usage: carrowvane-agent connect -i IDENTITY -w HOST --stdin\n",
+        QStringLiteral("Agent connecting to %1 as %2"),
+        QStringLiteral("Agent sign-in to %1 failed: unknown account or wrong password")};
+    if (!sim::signInFromCommandLine(args, false, texts, &signIn, &code))
+        return code;
+    signIn.password.assign(signIn.password.size(), '\0');
+    const sim::Workspace *ws = signIn.workspace;
     sim::emitLine(QStringLiteral("info"), QStringLiteral("Agent started for %1").arg(ws->name),
                   QStringLiteral("started"));
     sim::chaosAt(sim::ChaosPoint::Connected);

@@ -9,6 +9,7 @@
 
 #include "chaos.h"
 #include "peerwrites.h"
+#include "signin.h"
 #include "simcore.h"
 
 namespace {
@@ -24,44 +25,19 @@ const char *const kRobotActivities[] = {
 
 int run(const QStringList &args)
 {
-    sim::ConnectArgs opts;
-    QString error;
-    if (!sim::parseConnectArgs(args, true, &opts, &error)) {
-        sim::emitLine(QStringLiteral("error"), QStringLiteral("Usage error: ") + error);
-        sim::writeRaw("usage: carrowvane-runner connect -i IDENTITY -w HOST --stdin "
-                      "[--remember] [--lock] [-n] [-s]\n", true);
-        return sim::ExitUsage;
-    }
-    sim::Cloud cloud;
-    if (!sim::loadCloud(&cloud, &error)) {
-        sim::emitLine(QStringLiteral("error"), error);
-        return sim::ExitUsage;
-    }
-
-    sim::chaosInit("runner", opts.host);
-    sim::chaosAt(sim::ChaosPoint::Started);
-    sim::emitLine(QStringLiteral("info"), QStringLiteral("Connecting to %1 as %2")
-                      .arg(opts.host, opts.identity), QStringLiteral("connecting"));
-    sim::emitLine(QStringLiteral("info"), QStringLiteral("Password"),
-                  QStringLiteral("waiting_input"));
-    sim::chaosAt(sim::ChaosPoint::AskedPassword);
-    std::string password;
-    if (!sim::readLine(&password))
-        return sim::ExitInputClosed;
-    if (!password.empty() && password.back() == '\r')
-        password.pop_back();
-    sim::chaosAt(sim::ChaosPoint::GotPassword);
-
-    const sim::Workspace *ws = sim::chaosFailsSignIn()
-        ? nullptr
-        : cloud.signIn(opts.identity, QString::fromStdString(password), opts.host);
-    if (!ws) {
-        sim::emitLine(QStringLiteral("error"),
-                      QStringLiteral("Sign-in to %1 failed: unknown account or wrong password")
-                          .arg(opts.host),
-                      QStringLiteral("connecting"));
-        return sim::ExitSignInFailed;
-    }
+    sim::SignIn signIn;
+    int code = 0;
+    const sim::SignInTexts texts{
+        "runner",
+        "usage: carrowvane-runner connect -i IDENTITY -w HOST --stdin "
+        "[--remember] [--lock] [-n] [-s]\n",
+        QStringLiteral("Connecting to %1 as %2"),
+        QStringLiteral("Sign-in to %1 failed: unknown account or wrong password")};
+    if (!sim::signInFromCommandLine(args, true, texts, &signIn, &code))
+        return code;
+    const sim::ConnectArgs &opts = signIn.opts;
+    const sim::Workspace *ws = signIn.workspace;
+    std::string &password = signIn.password;
     if (opts.remember)
         rememberSignIn(opts.host, opts.identity, QString::fromStdString(password));
     password.assign(password.size(), '\0');
