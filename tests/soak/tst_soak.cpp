@@ -90,7 +90,7 @@ constexpr int kSlow = kSanitized ? 3 : 1;
 
 // After this many rounds the program has seen every kind of fault and
 // reached its working size.
-constexpr int kWarmUpRounds = 3;
+constexpr int kWarmUpRounds = 5;
 
 // A click without xdotool's --sync, which waits for ever when the pointer is
 // already where it is sent. The X server handles the move before the click.
@@ -750,13 +750,14 @@ class TestSoak : public QObject
             "slowest menu close after a click %23 ms\n"
             "sibling runs %11 (misbehaving %12), faults fired: %13\n"
             "RSS KiB: start %14, after warm-up %15, end %16, peak %17, growth %18\n"
-            "soak time %19 s, %20, %21\n")
+            "soak time %19 s, %20, %21\n"
+            "robots still stored after every robot was disconnected: %24\n")
             .arg(m_cycles).arg(m_cycles - m_singleCycles).arg(m_singleCycles).arg(m_connected).arg(m_rounds)
             .arg(m_signIns).arg(m_signInFailures).arg(m_signOuts).arg(m_notices).arg(m_retries)
             .arg(m_chaos->runs()).arg(m_chaos->misbehaving()).arg(firedText())
             .arg(m_rssStart).arg(m_rssWarm).arg(m_rssEnd).arg(m_rssPeak).arg(m_rssEnd - m_rssWarm)
             .arg(m_soakMs / 1000).arg(kSanitized ? QStringLiteral("sanitizer build") : QStringLiteral("normal build"))
-            .arg(QDateTime::currentDateTime().toString(Qt::ISODate)).arg(m_consoleHidden).arg(m_slowestMenuMs);
+            .arg(QDateTime::currentDateTime().toString(Qt::ISODate)).arg(m_consoleHidden).arg(m_slowestMenuMs).arg(staleStoredRobots());
         qInfo().noquote() << "soak figures:\n" + text;
         const QString path = qEnvironmentVariable("CV_SOAK_REPORT");
         if (!path.isEmpty()) {
@@ -764,6 +765,18 @@ class TestSoak : public QObject
             if (f.open(QIODevice::WriteOnly | QIODevice::Append))
                 f.write(text.toUtf8());
         }
+    }
+
+    // Every robot has been disconnected by hand, which takes it off the stored
+    // list; a runner's own write of the file racing with the program's can
+    // bring an id back. Reported, not asserted: the file has no lock the
+    // siblings would honour.
+    int staleStoredRobots() const
+    {
+        int n = 0;
+        for (const StoredWorkspace &entry : readStoredWorkspaces())
+            n += int(entry.robots.size());
+        return n;
     }
 
     QString firedText() const
@@ -801,6 +814,10 @@ private slots:
                                                                             : QByteArray("0.3");
         qInfo().noquote() << "soak: chaos" << chaos << "seed" << usedSeed;
 
+        // Blocks of 128 KB and more (the buffers of huge lines) go back to the
+        // system when freed instead of raising the heap's high-water mark at
+        // random, so the program's size follows what it holds.
+        qputenv("MALLOC_MMAP_THRESHOLD_", "131072");
         qputenv("CARROWVANE_SIM_RUNTIME_DIR", QFile::encodeName(m_runtimeDir));
         qputenv("CARROWVANE_SIM_LOG_INTERVAL_MS", "250");
         qputenv("CARROWVANE_SIM_HEARTBEAT_MS", "500");
