@@ -707,8 +707,8 @@ class TestSoak : public QObject
     bool round()
     {
         // Now and then a workspace is signed out and in again.
-        if (m_rounds > 0 && m_rounds % 3 == 0) {
-            if (!signOutAndIn((m_rounds / 3) % kWorkspaceCount))
+        if (m_rounds > 0 && m_rounds % 2 == 0) {
+            if (!signOutAndIn((m_rounds / 2) % kWorkspaceCount))
                 return false;
         }
         for (int ws = 0; ws < kWorkspaceCount; ++ws) {
@@ -948,5 +948,14 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSoak)
+int main(int argc, char *argv[])
+{
+    // The soak is one long test function: minutes, not QtTest's default of five.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "2400000");
+    QCoreApplication app(argc, argv);
+    TestSoak test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_soak.moc"
