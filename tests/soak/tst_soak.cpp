@@ -386,6 +386,9 @@ class TestSoak : public QObject
     Menu menuEntry(const QPoint &point, const QPoint &entry)
     {
         trace(QStringLiteral("menu at %1,%2 entry %3,%4").arg(point.x()).arg(point.y()).arg(entry.x()).arg(entry.y()));
+        // A notice that came up meanwhile (a runner failing its sign-in) is modal:
+        // while it is open no click reaches the console.
+        dismissNotices();
         const QList<qulonglong> before = otherWindows();
         press(point, 3);
         qulonglong menu = 0;
