@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include "credentialstore.h"
@@ -104,6 +105,9 @@ private slots:
         qputenv("CARROWVANE_SIM_LOG_INTERVAL_MS", "300");
         m_shots = qEnvironmentVariable("CV_SCREENSHOT_DIR", QDir::homePath() + QStringLiteral("/shots"));
         QVERIFY(QFile::exists(program()));
+        // On a busy machine the tray may take a while to own its selection; the
+        // program started without --auto-start would rightly refuse to run before.
+        QVERIFY(waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30000));
     }
 
     void startShowsConsole()
@@ -211,5 +215,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProgram)
+QTEST_MAIN(TestProgram)
 #include "tst_program.moc"
