@@ -6,12 +6,14 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QInputDialog>
+#include <QLabel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include "platform.h"
 
@@ -28,13 +30,21 @@ bool defaultPrompt(const QString &label, QString *answer)
     // Without a widget application there is nobody to ask: same as a cancel.
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return false;
-    bool ok = false;
-    const QString home = QDir(QDir::homePath()).dirName();
-    const QString text = QInputDialog::getText(nullptr, QStringLiteral("Carrowvane"), label,
-                                               QLineEdit::Password, home, &ok);
-    if (ok)
-        *answer = text;
-    return ok;
+    QInputDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Carrowvane"));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextEchoMode(QLineEdit::Password);
+    dialog.setTextValue(QDir(QDir::homePath()).dirName());
+    // The label is the child's text: shown as it is, never as markup (made
+    // empty first, so the text is never parsed as rich text even once).
+    dialog.setLabelText(QString());
+    for (QLabel *shown : dialog.findChildren<QLabel *>())
+        shown->setTextFormat(Qt::PlainText);
+    dialog.setLabelText(label);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *answer = dialog.textValue();
+    return true;
 }
 
 } // namespace
@@ -137,6 +147,12 @@ void ProcHandler::readLines()
     // A receiver may destroy the handler (through a nested event loop) while a
     // signal is out; after every emit, stop if it is gone.
     const QPointer<ProcHandler> self(this);
+    // The kept buffer grows to the longest line; one huge line must not hold
+    // its size for the rest of the child's life.
+    const auto shrink = qScopeGuard([this, self] {
+        if (self && m_lineBuffer.size() > kKeptLineBufferSize)
+            m_lineBuffer = QByteArray();
+    });
 
     while (m_source->canReadLine()) {
         const QByteArray json = readOneLine();

@@ -50,6 +50,8 @@ public:
     int kind() const { return m_kind; }
     QProcess *process() const { return m_process; }
     QString robotId() const { return m_robotId; }
+    // Bytes the line reader keeps between lines; for tests.
+    qsizetype lineBufferSizeForTesting() const { return m_lineBuffer.capacity(); }
 
 signals:
     void receivedLog(QString time, QString level, QString msg);
@@ -89,10 +91,11 @@ private:
     // Records handed out by robotsListed/robotSelected stay owned by the handler
     // for its whole life; receivers copy what they keep.
     std::vector<std::unique_ptr<RobotInfo>> m_records;
+    static constexpr qsizetype kKeptLineBufferSize = 64 * 1024;
+    QByteArray m_lineBuffer;
     // A prompt other than the password is asked from the event loop rather
     // than from inside QProcess's signal; until it is answered no further
     // line is read.
-    QByteArray m_lineBuffer;
     QString m_promptLabel;
     bool m_promptPending = false;
     quint64 m_childGeneration = 0;   // bumped by Start and Kill: whose prompt is pending

@@ -149,11 +149,11 @@ void ConnectDialog::doHide()
     close();
 }
 
-void ConnectDialog::showNotice(int kind, const QString &title, const QString &text)
+QDialog *ConnectDialog::showNotice(int kind, const QString &title, const QString &text)
 {
     dialogOpen = true;
     QPointer<ConnectDialog> self(this);
-    showNoticeDialog(boldFont, regularFont, kind, title, text, [self] {
+    return showNoticeDialog(boldFont, regularFont, kind, title, text, [self] {
         if (self)
             self->dialogOpen = false;
     });

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QMap>
 #include <QModelIndex>
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <functional>
@@ -38,7 +39,7 @@ public:
     ~ConnectDialog() override;
 
     // The notice ("OK") and question ("Yes"/"No") dialogs; kind 0 error, 1 info, 2 warning.
-    void showNotice(int kind, const QString &title, const QString &text);
+    QDialog *showNotice(int kind, const QString &title, const QString &text);
     void askQuestion(int kind, const QString &title, const QString &text, std::function<void(bool)> callback);
 
     // The cloud domain that completes a bare workspace name ("acme" -> "acme.carrowvane.cloud").
@@ -104,6 +105,20 @@ private:
     void releaseHandler(ProcHandler *handler, Session *session);
     // A sign-in that can go no further: the Sign In button returns to idle and a notice says why.
     void endSignIn(Session *session, const QString &text);
+    // The runner could not be started: the sign-in ends, a robot's attempt is over.
+    void runnerUnavailable(Session *session);
+    // Hosts are names in the DNS: one workspace whatever the letter case.
+    static QString hostKey(const QString &host) { return host.toLower(); }
+    // The host a session signs in as: its workspace's stored entry when the
+    // typed host names it, else the typed host in lower case.
+    static QString signInHost(const Workspace *workspace, const QString &typed);
+    // Removes the stored entry once every one of `children` has ended (so no
+    // runner still signing in can write it back), unless a workspace of the
+    // console stands for it by then.
+    void forgetWhenEnded(const QString &storedName, const QList<QPointer<ProcHandler>> &children);
+    bool isStoredNameInUse(const QString &storedName) const;
+    // The workspace's name on its button, tool tip and the panel heading.
+    void showWorkspaceName(Workspace *ws);
     // The application's arguments, or the ones a test put in their place.
     static QStringList startArguments();
     static inline std::optional<QStringList> argumentsForTesting;
@@ -132,6 +147,8 @@ private:
     QMap<QString, Workspace *> workspacesByHost;
     QList<QString> workspaceOrder;
     bool dialogOpen = false;
+    // The children's own notices ("already connected"): one open at a time.
+    QPointer<QDialog> childNotice;
     // The page and the tree on display (the form's "ws_widget" and "treeView" slots).
     QPointer<QWidget> shownPage;
     QPointer<QTreeView> shownTree;

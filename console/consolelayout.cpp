@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -59,6 +60,30 @@ QStringList list(std::initializer_list<const char *> values)
         out << QString::fromLatin1(v);
     return out;
 }
+
+// Escape in a search field clears the search first; only with nothing to
+// clear does it go on to the window (which hides).
+class EscapeClearsField : public QObject
+{
+public:
+    explicit EscapeClearsField(QLineEdit *field) : QObject(field), m_field(field) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_field && event->type() == QEvent::KeyPress && !m_field->text().isEmpty()) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+                m_field->clear();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QLineEdit *m_field;
+};
 
 } // namespace
 
@@ -442,6 +467,7 @@ Session *ConnectDialog::buildSessionPanel(Workspace *workspace, std::unique_ptr<
     s->logView = logView;
 
     connect(search, &QLineEdit::returnPressed, s, [this, s, search] { findInLog(s, search); });
+    search->installEventFilter(new EscapeClearsField(search));
     connect(wordMatch, &QPushButton::toggled, s, [s](bool on) { s->wordMatch = on; });
     connect(caseSensitive, &QPushButton::toggled, s, [s](bool on) { s->caseSensitive = on; });
     connect(clearLogs, &QPushButton::clicked, s, [this, s] { doClearLogs(s); });

@@ -93,6 +93,10 @@ public:
     QPointer<QAction> signOutAction;
     QPointer<QAction> removeAction;
     bool agentStarted = false;
+    // The credentials entry this workspace stands for: the one it was restored
+    // from, or the host it last signed in as. Removing the workspace forgets
+    // this entry and no other.
+    QString storedName;
     QString id;
     std::unique_ptr<Credentials> credentials;
 };

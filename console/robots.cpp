@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "credentialstore.h"
+#include "plaintext.h"
 #include "platform.h"
 #include "prochandler.h"
 #include "qbutton.h"
@@ -167,18 +168,14 @@ void ConnectDialog::robotsListed(Session *s, QList<RobotInfo *> robots)
         ws->signOutAction->setEnabled(true);
     if (ws->removeAction)
         ws->removeAction->setEnabled(false);
-    if (s->workspaceEdit)
-        workspacesByHost.insert(s->workspaceEdit->text(), ws);
+    if (ws->credentials)
+        workspacesByHost.insert(hostKey(ws->credentials->workspace), ws);
+    else if (s->workspaceEdit)
+        workspacesByHost.insert(hostKey(s->workspaceEdit->text()), ws);
 
-    if (ws->buttonLayout && ws->buttonLayout->count() > 1) {
-        if (auto *button = qobject_cast<QAbstractButton *>(ws->buttonLayout->itemAt(1)->widget())) {
-            button->setText(ws->name.left(2).toUpper());
-            button->setToolTip(ws->name);
-        }
-    }
+    showWorkspaceName(ws);
     if (ws == currentWorkspace) {
         ui->tabBarWidget->show();
-        ui->btn_workspace_name->setText(ws->name);
         showPage(s->noRobotsPage);
     }
 
@@ -344,7 +341,8 @@ void ConnectDialog::doConnectRobot(Session *s, QString id, QModelIndex index)
             r->runner->SetRobotId(id);
         if (r->agent)
             r->agent->SetRobotId(id);
-        ws->robotIds.append(id);
+        if (!ws->robotIds.contains(id))
+            ws->robotIds.append(id);
     }
 
     r->currentPage = r->logPage;
@@ -368,7 +366,7 @@ void ConnectDialog::robotSelected(Session *s, RobotInfo *robot)
     ws->credentials = std::move(credentials);
 
     if (ws == currentWorkspace)
-        ui->btn_workspace_name->setText(ws->name);
+        ui->btn_workspace_name->setText(mnemonicSafe(ws->name));
 
     if (!robot)
         return;
@@ -433,9 +431,12 @@ void ConnectDialog::doDisconnect(Session *s, bool exiting)
         row->setLockVisible(isRobotLocked(id));
     }
 
-    if (!exiting && !id.isEmpty() && wasConnected) {
-        ws->robotIds.removeOne(id);
-        storeConnectedRobots(s->workspaceEdit ? s->workspaceEdit->text() : QString(), ws->robotIds);
+    // A robot the user disconnects is forgotten whether it had connected or
+    // was still connecting; only quitting keeps it for the next start.
+    if (!exiting && !id.isEmpty()) {
+        const bool remembered = ws->robotIds.removeAll(id) > 0;
+        if (remembered || wasConnected)
+            storeConnectedRobots(s->workspaceEdit ? s->workspaceEdit->text() : QString(), ws->robotIds);
     }
 
     // The session's pages go with it, so the selection and the page on
@@ -469,10 +470,14 @@ void ConnectDialog::robotExited(Session *s, int exitCode, QProcess::ExitStatus e
 {
     Q_UNUSED(exitCode);
     Q_UNUSED(exitStatus);
-    if (!s || !s->workspace || !s->connected)
+    if (!s || !s->workspace)
         return;
     Workspace *ws = s->workspace;
     const QString id = s->robot ? s->robot->id : QString();
+    // The sign-in runner ends after every robot list. A robot's runner that
+    // ends, connected or still connecting, leaves the robot offline.
+    if (id.isEmpty() || ws->session(id) != s)
+        return;
 
     TreeItem *row = rowOf(s);
     if (row && row->disconnectEntry()->isEnabled())

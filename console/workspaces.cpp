@@ -4,11 +4,13 @@
 #include "ui_connectdialog.h"
 
 #include "credentialstore.h"
+#include "plaintext.h"
 #include "platform.h"
 #include "prochandler.h"
 #include "qbutton.h"
 #include "treewidgets.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +21,8 @@
 #include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -67,7 +71,9 @@ void ConnectDialog::restoreWorkspaces(bool autoStart)
         s->identityEdit->setText(entry.identity);
         s->passwordEdit->setText(entry.password);
         ws->robotIds = entry.robots;
-        if (autoStart)
+        ws->storedName = entry.name;
+        // Without a password the runner would wait for an answer forever.
+        if (autoStart && !entry.password.isEmpty())
             handleConnect(s, QString());
         ++restored;
     }
@@ -188,7 +194,7 @@ void ConnectDialog::handleWSClicked(QString id)
         s = ws->session(QString());
     if (QWidget *bar = selectionBar(ws))
         bar->show();
-    ui->btn_workspace_name->setText(ws->name);
+    ui->btn_workspace_name->setText(mnemonicSafe(ws->name));
 
     showTree(ws->tree);
     showPage(s ? s->currentPage.data() : nullptr);
@@ -251,7 +257,8 @@ void ConnectDialog::handleConnect(Session *ws, QString robotId)
     if (!ws || !ws->workspace || !ws->workspaceEdit)
         return;
     Workspace *owner = ws->workspace;
-    Workspace *holder = workspacesByHost.value(ws->workspaceEdit->text(), nullptr);
+    const QString host = signInHost(owner, ws->workspaceEdit->text());
+    Workspace *holder = workspacesByHost.value(hostKey(host), nullptr);
     if (holder && holder != owner) {
         showNotice(0, QStringLiteral("Already connected"), QStringLiteral("This workspace is already connected."));
         return;
@@ -279,7 +286,9 @@ void ConnectDialog::handleConnect(Session *ws, QString robotId)
     ProcHandler *agent = ws->agent;
     for (ProcHandler *handler : {runner, agent}) {
         handler->setNoticeHandler([this](int kind, const QString &title, const QString &text) {
-            showNotice(kind, title, text);
+            // Several robots refused at once say the same thing: one notice is enough.
+            if (!childNotice)
+                childNotice = showNotice(kind, title, text);
         });
     }
     if (!robotId.isEmpty()) {
@@ -308,10 +317,34 @@ void ConnectDialog::handleConnect(Session *ws, QString robotId)
     });
     connect(runner->process(), &QProcess::errorOccurred, ws, [this, ws, runner](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart && ws->runner == runner)
-            endSignIn(ws, QString::fromLatin1(kRunnerMissing));
+            runnerUnavailable(ws);
     });
 
-    startRunner(ws, ws->workspaceEdit->text(), ws->identityEdit->text(), ws->passwordEdit->text());
+    // The peer remembers the sign-in under this host: the workspace stands for that entry now.
+    if (robotId.isEmpty())
+        owner->storedName = host;
+    startRunner(ws, host, ws->identityEdit->text(), ws->passwordEdit->text());
+}
+
+QString ConnectDialog::signInHost(const Workspace *workspace, const QString &typed)
+{
+    if (workspace && !workspace->storedName.isEmpty()
+        && typed.compare(workspace->storedName, Qt::CaseInsensitive) == 0)
+        return workspace->storedName;
+    return hostKey(typed);
+}
+
+void ConnectDialog::runnerUnavailable(Session *session)
+{
+    if (!session)
+        return;
+    endSignIn(session, QString::fromLatin1(kRunnerMissing));
+    // A robot's attempt ends like a runner that exits before connecting; later,
+    // since the caller may still be setting the session up.
+    if (session->robot && !session->robot->id.isEmpty()) {
+        QMetaObject::invokeMethod(
+            session, [this, session] { robotExited(session, -1, QProcess::CrashExit); }, Qt::QueuedConnection);
+    }
 }
 
 void ConnectDialog::startRunner(Session *session, const QString &workspace, const QString &identity,
@@ -335,7 +368,7 @@ void ConnectDialog::startRunner(Session *session, const QString &workspace, cons
 
     const QString program = platform::findSibling(platform::Sibling::Runner);
     if (program.isEmpty()) {
-        endSignIn(session, QString::fromLatin1(kRunnerMissing));
+        runnerUnavailable(session);
         return;
     }
     session->runner->Start(program, arguments);
@@ -402,10 +435,12 @@ void ConnectDialog::signOut(const QModelIndex &header, Workspace *workspace)
     const int position = ui->scroll_v_layout->indexOf(workspace->buttonWidget);
     const std::unique_ptr<Credentials> kept = std::move(workspace->credentials);
     if (kept)
-        workspacesByHost.remove(kept->workspace);
+        workspacesByHost.remove(hostKey(kept->workspace));
+    const QString storedName = workspace->storedName;
     removeWorkspace(workspace, false);
 
     Workspace *fresh = addConnect(position);
+    fresh->storedName = storedName;
     handleWSClicked(fresh->id);
     if (kept) {
         Session *s = fresh->session(QString());
@@ -448,9 +483,12 @@ void ConnectDialog::removeWorkspace(Workspace *workspace, bool forget)
             ++it;
     }
 
-    if (forget) {
-        if (Session *signIn = workspace->session(QString()); signIn && signIn->workspaceEdit)
-            removeStoredWorkspace(signIn->workspaceEdit->text());
+    QList<QPointer<ProcHandler>> children;
+    for (Session *s : std::as_const(workspace->sessions)) {
+        for (ProcHandler *handler : {s->runner.data(), s->agent.data()}) {
+            if (handler)
+                children.append(handler);
+        }
     }
 
     if (currentWorkspace && currentWorkspace != workspace) {
@@ -472,7 +510,58 @@ void ConnectDialog::removeWorkspace(Workspace *workspace, bool forget)
         retireSession(s);
     if (workspace->tree)
         workspace->tree->hide();
+    const QString storedName = workspace->storedName;
     workspace->deleteLater();
+    if (forget)
+        forgetWhenEnded(storedName, children);
+}
+
+void ConnectDialog::forgetWhenEnded(const QString &storedName, const QList<QPointer<ProcHandler>> &children)
+{
+    if (storedName.isEmpty())
+        return;
+    const QPointer<ConnectDialog> self(this);
+    auto forget = [self, storedName] {
+        if (self && !self->isStoredNameInUse(storedName))
+            removeStoredWorkspace(storedName);
+    };
+    // Released handlers are deleted once their child has ended.
+    auto remaining = std::make_shared<int>(0);
+    for (const QPointer<ProcHandler> &child : children) {
+        if (!child)
+            continue;
+        ++*remaining;
+        connect(child, &QObject::destroyed, this, [remaining, forget] {
+            if (--*remaining == 0)
+                forget();
+        });
+    }
+    if (*remaining == 0)
+        forget();
+}
+
+bool ConnectDialog::isStoredNameInUse(const QString &storedName) const
+{
+    for (const auto &entry : workspacesById) {
+        if (entry.second->storedName == storedName)
+            return true;
+    }
+    return false;
+}
+
+void ConnectDialog::showWorkspaceName(Workspace *ws)
+{
+    if (!ws)
+        return;
+    // Names come from the cloud: plain text, "&" included.
+    if (ws->buttonLayout && ws->buttonLayout->count() > 1) {
+        if (auto *button = qobject_cast<QAbstractButton *>(ws->buttonLayout->itemAt(1)->widget())) {
+            button->setText(mnemonicSafe(ws->name.left(2).toUpper()));
+            button->setToolTip(plainToolTip(ws->name));
+        }
+    }
+    if (ws == currentWorkspace)
+        ui->btn_workspace_name->setText(mnemonicSafe(ws->name));
 }
 
 void ConnectDialog::retireSession(Session *session)

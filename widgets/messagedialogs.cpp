@@ -66,6 +66,8 @@ QDialog *buildDialog(const QFont &bold, const QFont &regular, int kind, const QS
     auto *titleLabel = new QLabel(panel);
     titleLabel->setObjectName(QStringLiteral("dialog_title"));
     titleLabel->setFont(bold);
+    // Titles and texts carry outside text (names, search text): never markup.
+    titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setText(title);
     titleLabel->setWordWrap(true);
     titleLabel->setAlignment(Qt::AlignLeft);
@@ -89,6 +91,7 @@ QDialog *buildDialog(const QFont &bold, const QFont &regular, int kind, const QS
     auto *textLabel = new QLabel(panel);
     textLabel->setObjectName(QStringLiteral("dialog_text"));
     textLabel->setFont(regular);
+    textLabel->setTextFormat(Qt::PlainText);
     textLabel->setText(text);
     textLabel->setStyleSheet(
         QStringLiteral("color: #ecf2f5; font-size: 1.2em; padding: 0px 8px 4px 2px;"));
@@ -148,6 +151,11 @@ QDialog *askQuestionDialog(const QFont &bold, const QFont &regular, int kind,
     row->addWidget(yes);
     row->addWidget(no);
     finishButtonRow(row);
+    // Questions ask before doing something (removing, restarting): Return and
+    // the first focus give the answer that does nothing.
+    yes->setAutoDefault(false);
+    no->setAutoDefault(false);
+    no->setDefault(true);
 
     if (onClosed)
         QObject::connect(dialog, &QDialog::finished, dialog, [onClosed] { onClosed(); });
@@ -167,5 +175,6 @@ QDialog *askQuestionDialog(const QFont &bold, const QFont &regular, int kind,
     });
 
     dialog->show();
+    no->setFocus(Qt::OtherFocusReason);
     return dialog;
 }

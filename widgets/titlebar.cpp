@@ -146,10 +146,17 @@ void Titlebar::restoreStoredState()
     const QVariant y = traySettings->value(QStringLiteral("y"));
     const QVariant width = traySettings->value(QStringLiteral("width"));
     const QVariant height = traySettings->value(QStringLiteral("height"));
-    if (!x.isValid() || !y.isValid() || !width.isValid() || !height.isValid())
+    if (!x.isValid() || !y.isValid())
         return;
-
-    const QRect stored(qMax(0, x.toInt()), qMax(0, y.toInt()), width.toInt(), height.toInt());
+    // A drag by the caption stores the position alone; the size then stays.
+    const QSize size = width.isValid() && height.isValid() ? QSize(width.toInt(), height.toInt())
+                                                           : m_window->size();
+    QPoint position(x.toInt(), y.toInt());
+    // Left of or above the primary screen is a place like any other when a
+    // screen is there; otherwise the window comes back to the screen's edge.
+    if (!onSomeScreen(QRect(position, QSize(1, 1))))
+        position = QPoint(qMax(0, position.x()), qMax(0, position.y()));
+    const QRect stored(position, size);
     if (!onSomeScreen(stored))
         return;
     m_window->setGeometry(stored);

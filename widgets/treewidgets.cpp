@@ -59,6 +59,7 @@ TreeHeader::TreeHeader(QString text)
     auto *layout = new QHBoxLayout();
     layout->setContentsMargins(0, 0, 0, 0);
     m_label = new QLabel(text);
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setFont(font);
     m_label->setStyleSheet(kHeaderLabelStyle);
     layout->addWidget(m_label);
@@ -121,7 +122,9 @@ TreeItem::TreeItem(QString text)
     m_lockIcon->setToolTip(QStringLiteral("Locked"));
     layout->addWidget(m_lockIcon);
 
+    // Robot names come from the cloud: never markup.
     m_nameLabel = new QLabel(text);
+    m_nameLabel->setTextFormat(Qt::PlainText);
     m_nameLabel->setFont(font);
     m_nameLabel->setStyleSheet(kItemLabelStyle);
     layout->addWidget(m_nameLabel);

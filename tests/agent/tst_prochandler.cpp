@@ -3,6 +3,7 @@
 // reading, the answers written back, and how a child ends.
 
 #include <QApplication>
+#include <QBuffer>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -46,6 +47,7 @@ private slots:
     void statusTable();
 
     void lineInTwoPieces();
+    void hugeLineGivesBackItsMemory();
     void authFailedStopsReading();
     void automaticChoiceStopsReading();
     void passwordNeverLoggedOrShown();
@@ -337,6 +339,22 @@ void TestProcHandler::passwordNeverLoggedOrShown()
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
     for (const QString &m : log.messages)
         QVERIFY2(!m.contains(secret), qPrintable(m));
+}
+
+void TestProcHandler::hugeLineGivesBackItsMemory()
+{
+    const QByteArray huge(4 * 1024 * 1024, 'x');
+    QBuffer output;
+    output.setData(R"({"level":"info","msg":")" + huge + R"(","time":"T"})" "\n"
+                   R"({"level":"info","msg":"small","time":"T"})" "\n");
+    QVERIFY(output.open(QIODevice::ReadOnly));
+    m_handler->readFromForTesting(&output);
+
+    QCOMPARE(m_rec->events.size(), 2);
+    QCOMPARE(m_rec->events.at(0), QStringLiteral("log:T|info|") + QString::fromLatin1(huge));
+    QCOMPARE(m_rec->events.at(1), QStringLiteral("log:T|info|small"));
+    QVERIFY2(m_handler->lineBufferSizeForTesting() <= 64 * 1024,
+             qPrintable(QString::number(m_handler->lineBufferSizeForTesting())));
 }
 
 void TestProcHandler::defaultPromptIsMaskedInputDialog()

@@ -64,7 +64,8 @@ private slots:
     void userDisconnectForgetsRobotAndShowsNewSessionLater();
     void disconnectAllStoresNeither();
     void runnerExitWhileConnectedIsDisconnect();
-    void runnerExitWhileConnectingChangesNothing();
+    void runnerExitWhileConnectingLeavesRobotOffline();
+    void userDisconnectWhileConnectingForgetsRobot();
     void disconnectedSessionsAreReleased();
     void cloudNamesStayInsideOwnFolders();
 };
@@ -379,12 +380,12 @@ void TestRobots::runnerExitWhileConnectedIsDisconnect()
     QCOMPARE(rt::storedRobots(), QList<QString>());
 }
 
-void TestRobots::runnerExitWhileConnectingChangesNothing()
+void TestRobots::runnerExitWhileConnectingLeavesRobotOffline()
 {
     ConnectDialog dlg;
     Workspace *ws = dlg.currentWs();
     QVERIFY(rt::signIn(ws));
-    rt::storeWorkspace(rt::kHost, {"r2"});
+    rt::storeWorkspace(rt::kHost, {"r1"});
     {
         // A runner that selects the robot and then ends before it connects.
         const rt::ScriptedRunner script(
@@ -397,21 +398,51 @@ void TestRobots::runnerExitWhileConnectingChangesNothing()
             "exit 4\n");
         rt::rowFor(ws, "r1")->connectEntry()->trigger();
     }
-    Session *s = ws->session("r1");
+    const QPointer<Session> s = ws->session("r1");
     QVERIFY(s && s->runner);
-    QSignalSpy exited(s->runner.data(), &ProcHandler::onExit);
-    QVERIFY(exited.wait(10000));
-    QCOMPARE(exited.at(0).at(0).toInt(), 4);
-    QCoreApplication::processEvents();
-
-    QCOMPARE(ws->session("r1"), s);
-    QVERIFY(!s->connected);
-    TreeItem *row = rt::rowFor(ws, "r1");
-    QVERIFY(row->disconnectEntry()->isEnabled());   // still "connecting" in the menu
-    QVERIFY(!row->connectEntry()->isEnabled());
     QCOMPARE(ws->robotIds, QList<QString>({"r1"}));
-    QCOMPARE(rt::storedRobots(), QList<QString>({"r2"}));
-    QTRY_VERIFY(rt::blocks(s->logView).join('\n').contains("INFO Starting"));
+
+    // The attempt is over: the row is offline again and the robot forgotten,
+    // so the next start does not bring it back.
+    TreeItem *row = rt::rowFor(ws, "r1");
+    QTRY_VERIFY_WITH_TIMEOUT(row->connectEntry()->isEnabled(), 10000);
+    QVERIFY(!row->disconnectEntry()->isEnabled());
+    QVERIFY(!rt::looksConnected(row));
+    QVERIFY(!ws->session("r1"));
+    QVERIFY(ws->robotIds.isEmpty());
+    QCOMPARE(rt::storedRobots(), QList<QString>());
+    QTRY_VERIFY(!s);   // released
+}
+
+void TestRobots::userDisconnectWhileConnectingForgetsRobot()
+{
+    ConnectDialog dlg;
+    Workspace *ws = dlg.currentWs();
+    QVERIFY(rt::signIn(ws));
+    rt::storeWorkspace(rt::kHost, {});
+    {
+        // A runner that never gets as far as "connected".
+        const rt::ScriptedRunner script(
+            "out {\"level\":\"info\",\"msg\":\"Password\",\"status\":\"waiting_input\",\"time\":\"t\"}\\n\n"
+            "hang\n");
+        TreeItem *row = rt::rowFor(ws, "r1");
+        // Disconnect, Connect, Disconnect: each disconnection forgets the robot.
+        for (int round = 0; round < 2; ++round) {
+            row->connectEntry()->trigger();
+            QVERIFY(ws->session("r1") && ws->session("r1")->runner);
+            QCOMPARE(ws->robotIds, QList<QString>({"r1"}));
+            row->disconnectEntry()->trigger();
+            QVERIFY(row->connectEntry()->isEnabled());
+            QVERIFY(ws->robotIds.isEmpty());
+            QCOMPARE(rt::storedRobots(), QList<QString>());
+        }
+    }
+    // A stored robot whose attempt the user cancels is gone from the file too.
+    rt::storeWorkspace(rt::kHost, {"r2"});
+    ws->robotIds = {"r2"};
+    rt::rowFor(ws, "r2")->connectEntry()->trigger();
+    rt::rowFor(ws, "r2")->disconnectEntry()->trigger();
+    QCOMPARE(rt::storedRobots(), QList<QString>());
 }
 
 void TestRobots::disconnectedSessionsAreReleased()

@@ -147,8 +147,12 @@ void TestChrome::geometryRestore_data()
     QTest::newRow("partly on screen is used as stored")
         << QVariantMap{{"x", 700}, {"y", 500}, {"width", 640}, {"height", 480}}
         << QRect(700, 500, 640, 480);
-    QTest::newRow("three keys keep the layout")
-        << QVariantMap{{"x", 10}, {"y", 20}, {"width", 640}} << kLayoutGeometry;
+    QTest::newRow("a drag alone moves the window, size kept")
+        << QVariantMap{{"x", 10}, {"y", 20}} << QRect(10, 20, 400, 300);
+    QTest::newRow("no height keeps the size")
+        << QVariantMap{{"x", 10}, {"y", 20}, {"width", 640}} << QRect(10, 20, 400, 300);
+    QTest::newRow("size alone keeps the layout")
+        << QVariantMap{{"width", 640}, {"height", 480}} << kLayoutGeometry;
     QTest::newRow("no keys keep the layout") << QVariantMap{} << kLayoutGeometry;
     QTest::newRow("off every screen is ignored")
         << QVariantMap{{"x", 20000}, {"y", 20000}, {"width", 900}, {"height", 600}}

@@ -91,6 +91,8 @@ private slots:
     void questionWithoutCallbackCloses();
     void okRunsOnClosedAndDestroys();
     void escapeClosesWithoutAnswer();
+    void returnAnswersNo_data();
+    void returnAnswersNo();
     void answeredQuestionClearsFlag();
     void answerThatOpensNoticeKeepsFlag();
     void repeatedQuestionsDoNotPileUp();
@@ -283,6 +285,29 @@ void TestDialogs::escapeClosesWithoutAnswer()
                               [&closed] { ++closed; });
     QTest::keyClick(dialog, Qt::Key_Escape);
     QCOMPARE(closed, 2);
+    QTRY_VERIFY(dialog.isNull());
+}
+
+void TestDialogs::returnAnswersNo_data()
+{
+    QTest::addColumn<QString>("pressedOn");
+    QTest::newRow("the dialog") << QString();
+    QTest::newRow("Yes") << QStringLiteral("Yes");
+    QTest::newRow("No") << QStringLiteral("No");
+}
+
+void TestDialogs::returnAnswersNo()
+{
+    // A question asks before something is done (removal, restart): Return
+    // must never say Yes.
+    QFETCH(QString, pressedOn);
+    QList<bool> answers;
+    QPointer<QDialog> dialog = askQuestionDialog(m_bold, m_regular, 2, QStringLiteral("Remove Workspace"),
+                                                 QStringLiteral("x"), [&answers](bool yes) { answers << yes; });
+    QCOMPARE(dialog->focusWidget(), static_cast<QWidget *>(buttonText(dialog, QStringLiteral("No"))));
+    QWidget *target = pressedOn.isEmpty() ? static_cast<QWidget *>(dialog.data()) : buttonText(dialog, pressedOn);
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(answers, QList<bool>({false}));
     QTRY_VERIFY(dialog.isNull());
 }
 
