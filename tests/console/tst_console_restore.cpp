@@ -25,6 +25,8 @@ private slots:
     void restoresStoredWorkspaces();
     void skipsEntriesWithoutPassword();
     void autoStartSignsEveryWorkspaceIn();
+    void autoStartSkipsEmptyPassword();
+    void autoStartKeepsStoredSpelling();
     void windowAndStripAsBuilt();
     void newWorkspaceRecords();
     void newPanelIsHiddenAndDefaulted();
@@ -182,6 +184,43 @@ void TestRestore::autoStartSignsEveryWorkspaceIn()
     // One agent per workspace keeps running; the sign-in runners are done.
     QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 2);
     QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
+}
+
+void TestRestore::autoStartSkipsEmptyPassword()
+{
+    wt::storeEntries({{wt::kGlobex, wt::kIdentity, wt::kPassword, {}}});
+    // An entry whose password is there but empty, first in the file.
+    QByteArray yaml = cvtest::readFile(credentialsFilePath());
+    yaml.replace("credentials:\n", "credentials:\n  " + wt::kAcme.toUtf8() + ":\n    identity: " + wt::kIdentity.toUtf8()
+                                       + "\n    password: \"\"\n    robots: []\n");
+    QVERIFY(cvtest::writeFile(credentialsFilePath(), yaml));
+    ConsoleTestAccess::setArguments(QStringList{QStringLiteral("tray"), QStringLiteral("--auto-start")});
+    ConnectDialog dlg;
+    QCOMPARE(dlg.workspaceIds().size(), 2);
+    Workspace *noPassword = dlg.workspaceById(dlg.workspaceIds().at(0));
+    Workspace *complete = dlg.workspaceById(dlg.workspaceIds().at(1));
+    QCOMPARE(wt::signInSession(noPassword)->workspaceEdit->text(), wt::kAcme);
+    QVERIFY(wt::signInSession(noPassword)->passwordEdit->text().isEmpty());
+    QVERIFY(wt::waitSignedIn(complete));
+    // Never started: the form waits for the user, nothing spins.
+    QVERIFY(!wt::signInSession(noPassword)->runner);
+    QVERIFY(!wt::isSpinning(wt::signInSession(noPassword)));
+    QVERIFY(!wt::isSignedIn(noPassword));
+}
+
+void TestRestore::autoStartKeepsStoredSpelling()
+{
+    // A stored entry keeps its letter case: signing it in adds no second entry.
+    const QString stored = QStringLiteral("ACME.carrowvane.cloud");
+    wt::storeEntries({{stored, wt::kIdentity, wt::kPassword, {}}});
+    ConsoleTestAccess::setArguments(QStringList{QStringLiteral("tray"), QStringLiteral("--auto-start")});
+    ConnectDialog dlg;
+    QVERIFY(wt::waitSignedIn(dlg.currentWs()));
+    QList<QString> names;
+    for (const StoredWorkspace &w : readStoredWorkspaces())
+        names << w.name;
+    QCOMPARE(names, QList<QString>{stored});
+    QCOMPARE(ConsoleTestAccess::byHost(dlg, wt::kAcme), dlg.currentWs());
 }
 
 void TestRestore::windowAndStripAsBuilt()

@@ -41,6 +41,7 @@ private slots:
     void successfulSignIn();
     void failedSignInNoticeOncePerDialog();
     void alreadyConnectedElsewhere();
+    void hostIsOneWorkspaceWhateverItsCase();
     void runnerMissing();
     void runnerCannotStart();
     void runnerEndsBeforeListing();
@@ -303,6 +304,28 @@ void TestSignIn::alreadyConnectedElsewhere()
     QCOMPARE(again->agent.data(), agent.data());
     QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
     QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")), agents);
+}
+
+void TestSignIn::hostIsOneWorkspaceWhateverItsCase()
+{
+    ConnectDialog dlg;
+    Workspace *first = dlg.currentWs();
+    wt::fill(wt::signInSession(first), QStringLiteral("ACME.Carrowvane.Cloud"));
+    wt::signInSession(first)->signInButton->click();
+    QVERIFY(wt::waitSignedIn(first));
+    // Signed in, and remembered, as one host in one spelling.
+    QList<QString> names;
+    for (const StoredWorkspace &w : readStoredWorkspaces())
+        names << w.name;
+    QCOMPARE(names, QList<QString>{wt::kAcme});
+
+    Workspace *second = ConsoleTestAccess::addConnect(dlg);
+    Session *s = wt::signInSession(second);
+    wt::fill(s, QStringLiteral("acme.CARROWVANE.cloud"));
+    s->signInButton->click();
+    QCOMPARE(wt::countDialogs(QStringLiteral("Already connected"), QStringLiteral("This workspace is already connected.")),
+             1);
+    QVERIFY(!s->runner);
 }
 
 void TestSignIn::runnerMissing()

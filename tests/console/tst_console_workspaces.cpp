@@ -58,6 +58,9 @@ private slots:
     void removingOnlyWorkspaceLeavesEmptyOne();
     void signOutKeepsPlaceAndForm();
     void removeForgetsOnlyItsEntry();
+    void removeNeverForgetsAnotherWorkspacesEntry();
+    void removeForgetsOwnEntryNotTheTypedOne();
+    void removalForgetsOnlyAfterChildrenEnd();
     void removalDuringSignInStopsTheRunner();
     void reportsAfterRemovalReachNothing();
     void signInAndOutHundredTimesStaysFlat();
@@ -216,6 +219,76 @@ void TestWorkspaces::removeForgetsOnlyItsEntry()
     QVERIFY(wt::pressButton(QStringLiteral("Yes")));
     QCOMPARE(stored(), expected);
     QVERIFY(cvtest::readFile(credentialsFilePath()).contains("other_key: kept"));
+}
+
+void TestWorkspaces::removeNeverForgetsAnotherWorkspacesEntry()
+{
+    ConnectDialog dlg;
+    Workspace *acme = dlg.currentWs();
+    wt::fill(wt::signInSession(acme), wt::kAcme);
+    QVERIFY(signIn(acme));
+    QTRY_VERIFY(stored().contains(wt::kAcme));   // remembered by the runner
+    const QMap<QString, Stored> before = stored();
+
+    // A second workspace, "acme" typed and Return: completed, refused.
+    Workspace *second = ConsoleTestAccess::addConnect(dlg);
+    wt::fill(wt::signInSession(second), QStringLiteral("acme"));
+    ConsoleTestAccess::completeWorkspace(dlg);
+    QCOMPARE(wt::signInSession(second)->workspaceEdit->text(), wt::kAcme);
+    QCOMPARE(wt::countDialogs(QStringLiteral("Already connected"), QStringLiteral("This workspace is already connected.")),
+             1);
+    wt::closeAllDialogs();
+
+    // Return on the question is the safe answer.
+    second->removeAction->trigger();
+    QCOMPARE(wt::openDialogs().size(), 1);
+    QTest::keyClick(wt::openDialogs().first(), Qt::Key_Return);
+    QTRY_VERIFY(wt::openDialogs().isEmpty());
+    QCOMPARE(dlg.workspaceIds().size(), 2);
+
+    second->removeAction->trigger();
+    QVERIFY(wt::pressButton(QStringLiteral("Yes")));
+    QCOMPARE(dlg.workspaceIds().size(), 1);
+    wt::flushDeletes();
+    QCOMPARE(stored(), before);
+    QVERIFY(wt::isSignedIn(acme));
+}
+
+void TestWorkspaces::removeForgetsOwnEntryNotTheTypedOne()
+{
+    wt::storeEntries({{wt::kAcme, wt::kIdentity, wt::kPassword, {}},
+                      {wt::kGlobex, QStringLiteral("g@example.com"), QStringLiteral("globex-pass"), {}}});
+    QMap<QString, Stored> expected = stored();
+    ConnectDialog dlg;
+    Workspace *restoredAcme = dlg.workspaceById(dlg.workspaceIds().at(0));
+    // The field now names the other stored workspace; the entry this one stands for goes.
+    wt::signInSession(restoredAcme)->workspaceEdit->setText(wt::kGlobex);
+    restoredAcme->removeAction->trigger();
+    QVERIFY(wt::pressButton(QStringLiteral("Yes")));
+    expected.remove(wt::kAcme);
+    QCOMPARE(stored(), expected);
+}
+
+void TestWorkspaces::removalForgetsOnlyAfterChildrenEnd()
+{
+    wt::storeEntries({{wt::kAcme, wt::kIdentity, wt::kPassword, {}}});
+    // A runner that takes the password and keeps the sign-in waiting.
+    wt::Script script(("out " + line("connecting", "Connecting") + line("waiting_input", "Password") + "\n"
+                       "expect carrowvane\n"
+                       "hang\n")
+                          .toUtf8());
+    ConnectDialog dlg;
+    Workspace *ws = dlg.currentWs();
+    Session *s = wt::signInSession(ws);
+    s->signInButton->click();
+    QTRY_COMPARE(wt::childCount(), 1);
+
+    ws->removeAction->trigger();
+    QVERIFY(wt::pressButton(QStringLiteral("Yes")));
+    // The runner may still write the entry until it has ended: it stays until then.
+    QVERIFY(stored().contains(wt::kAcme));
+    QTRY_COMPARE(wt::childCount(), 0);
+    QTRY_VERIFY((wt::flushDeletes(), !stored().contains(wt::kAcme)));
 }
 
 void TestWorkspaces::removalDuringSignInStopsTheRunner()

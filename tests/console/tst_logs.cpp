@@ -117,6 +117,7 @@ private slots:
     void searchWrapsAndContinues();
     void searchOptions();
     void emptySearchIgnoresEnter();
+    void escapeClearsSearchBeforeHiding();
     void notFoundRestoresSelection();
     void clearingKeepsBadgesAndDropsPendingLines();
     void logFolder_data();
@@ -341,6 +342,21 @@ void TestLogs::emptySearchIgnoresEnter()
     QCOMPARE(view->textCursor().anchor(), before.anchor());
     QVERIFY(!b.dlg.isDialogOpen());
     QVERIFY(!rt::openDialog("OK"));
+}
+
+void TestLogs::escapeClearsSearchBeforeHiding()
+{
+    Board b;
+    QVERIFY(b.showLog({"one", "two"}));
+    QVERIFY(b.dlg.isVisible());
+    QLineEdit *field = b.searchField("r1");
+    field->setText(QStringLiteral("two"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    QCOMPARE(field->text(), QString());
+    QVERIFY(b.dlg.isVisible());
+    // Nothing left to clear: Escape hides the console as before.
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!b.dlg.isVisible());
 }
 
 void TestLogs::notFoundRestoresSelection()

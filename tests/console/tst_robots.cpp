@@ -65,6 +65,7 @@ private slots:
     void disconnectAllStoresNeither();
     void runnerExitWhileConnectedIsDisconnect();
     void runnerExitWhileConnectingLeavesRobotOffline();
+    void oneAlreadyConnectedNoticeAtATime();
     void userDisconnectWhileConnectingForgetsRobot();
     void disconnectedSessionsAreReleased();
     void cloudNamesStayInsideOwnFolders();
@@ -412,6 +413,46 @@ void TestRobots::runnerExitWhileConnectingLeavesRobotOffline()
     QVERIFY(ws->robotIds.isEmpty());
     QCOMPARE(rt::storedRobots(), QList<QString>());
     QTRY_VERIFY(!s);   // released
+}
+
+void TestRobots::oneAlreadyConnectedNoticeAtATime()
+{
+    ConnectDialog dlg;
+    Workspace *ws = dlg.currentWs();
+    QVERIFY(rt::signIn(ws));
+    const QString title = QStringLiteral("Robot Connection");
+    auto notices = [&title] {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QDialog *>(w);
+            if (dialog && dialog->isVisible() && rt::dialogTexts(dialog).contains(title))
+                ++n;
+        }
+        return n;
+    };
+    // Every robot is held elsewhere.
+    const rt::ScriptedRunner script(
+        "out {\"level\":\"info\",\"msg\":\"Password\",\"status\":\"waiting_input\",\"time\":\"t\"}\\n\n"
+        "expect s3cret-pass\n"
+        "out {\"level\":\"info\",\"msg\":\"Select\",\"status\":\"waiting_selection\",\"time\":\"t\","
+        "\"items\":[{\"id\":\"r1\",\"name\":\"Alpha\"},{\"id\":\"r2\",\"name\":\"Beta\"},"
+        "{\"id\":\"r3\",\"name\":\"Gamma\"}]}\\n\n"
+        "record " + QFile::encodeName(QDir::homePath() + "/chosen.txt") + "\n"
+        "out {\"level\":\"error\",\"msg\":\"held\",\"status\":\"already_connected\",\"time\":\"t\"}\\n\n"
+        "exit 5\n");
+
+    rt::rowFor(ws, "r1")->connectEntry()->trigger();
+    rt::rowFor(ws, "r2")->connectEntry()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(rt::rowFor(ws, "r1")->connectEntry()->isEnabled()
+                                 && rt::rowFor(ws, "r2")->connectEntry()->isEnabled(), 15000);
+    QCOMPARE(notices(), 1);
+
+    // Once it is answered, the next refusal is told again.
+    QVERIFY(rt::pressDialogButton(QStringLiteral("OK")));
+    QTRY_COMPARE(notices(), 0);
+    rt::rowFor(ws, "r3")->connectEntry()->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(notices(), 1, 15000);
+    QVERIFY(rt::pressDialogButton(QStringLiteral("OK")));
 }
 
 void TestRobots::userDisconnectWhileConnectingForgetsRobot()
