@@ -20,6 +20,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://carrowvane.cloud/")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_TRAY_PACKAGE_NAME ${CV_PACKAGE_NAME})
+# Found by no library dependency, but without a platform plugin no window opens
+# (libqt6gui6 only recommends it).
+set(CPACK_DEBIAN_TRAY_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_COMPONENT_TRAY_DESCRIPTION "notification-area companion of Carrowvane automation robots\n\
 Carrowvane Tray lives in the desktop's notification area. Its console\n\
 window adds Carrowvane cloud workspaces, signs in to them, lists their\n\

@@ -223,6 +223,7 @@ private slots:
         // Computed from the binary: Qt's widgets, yaml-cpp and the C library.
         QTest::newRow("main depends qt") << main << "Depends" << "libqt6widgets6";
         QTest::newRow("main depends libc") << main << "Depends" << "libc6 \\(>= ";
+        QTest::newRow("main depends platform plugins") << main << "Depends" << "(^|, )qt6-qpa-plugins(,|$)";
         QTest::newRow("main description") << main << "Description" << "^notification-area companion.*\\n .+";
         QTest::newRow("demo name") << demo << "Package" << "^carrowvane-tray-demo$";
         QTest::newRow("demo version") << demo << "Version" << "^" + QRegularExpression::escape(kVersion) + "$";
@@ -460,6 +461,23 @@ private slots:
         key(QStringLiteral("a"));
         QVERIFY(waitFor([&entry] { return QFile::exists(entry); }, 10000));
         QCOMPARE(desktopKey(entry, QStringLiteral("Exec")), program() + QStringLiteral(" --auto-start"));
+        // The login entry is one the desktop accepts (the template's deprecated
+        // keys give warnings, no errors).
+        const Run d = runTool(QStringLiteral("desktop-file-validate"), {entry});
+        QVERIFY2(d.code == 0 && !d.out.contains(QLatin1String("error:")), qPrintable(describe(d)));
+    }
+
+    // The command line is answered before the single-instance guard.
+    void answersBesideARunningCopy()
+    {
+        QVERIFY(m_app && m_app->state() == QProcess::Running);
+        const Run version = runTool(program(), {QStringLiteral("--version")}, 30000, appEnvironment());
+        QVERIFY2(version.code == 0 && version.out == QStringLiteral("carrowvane-tray %1\n").arg(kVersion),
+                 qPrintable(describe(version)));
+        const Run wrong = runTool(program(), {QStringLiteral("--auto-start"), QStringLiteral("stray")}, 30000,
+                                  appEnvironment());
+        QVERIFY2(wrong.code == 2 && wrong.err.contains(QLatin1String("Unexpected argument 'stray'")),
+                 qPrintable(describe(wrong)));
     }
 
     void quitFromTray()
