@@ -14,25 +14,36 @@ const QString programName = QStringLiteral("carrowvane-tray");
 
 // QApplication's own options: taken out of the command line by QApplication,
 // so they must not count as unknown here.
+const QStringList &qtOptionsWithValue()
+{
+    static const QStringList names = {
+        QStringLiteral("platform"), QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"), QStringLiteral("display"), QStringLiteral("style"), QStringLiteral("stylesheet"),
+        QStringLiteral("session"), QStringLiteral("geometry"), QStringLiteral("qwindowgeometry"),
+        QStringLiteral("qwindowtitle"), QStringLiteral("qwindowicon"), QStringLiteral("name"),
+        QStringLiteral("title"), QStringLiteral("visual"), QStringLiteral("qmljsdebugger"),
+    };
+    return names;
+}
+
+const QStringList &qtSwitches()
+{
+    static const QStringList names = {QStringLiteral("reverse"), QStringLiteral("widgetcount"),
+                                      QStringLiteral("sync"), QStringLiteral("nograb"), QStringLiteral("dograb")};
+    return names;
+}
+
 void addQtOptions(QCommandLineParser &parser, bool shown)
 {
     const QCommandLineOption::Flags flags = shown ? QCommandLineOption::Flags() : QCommandLineOption::HiddenFromHelp;
-    static const char *const withValue[] = {
-        "platform", "platformpluginpath", "platformtheme", "plugin", "display", "style",
-        "stylesheet", "session", "geometry", "qwindowgeometry", "qwindowtitle", "qwindowicon",
-        "name", "title", "visual", "qmljsdebugger",
-    };
-    static const char *const switches[] = {"reverse", "widgetcount", "sync", "nograb", "dograb"};
-    for (const char *name : withValue) {
-        QCommandLineOption option(QString::fromLatin1(name));
-        option.setValueName(QStringLiteral("value"));
-        option.setDescription(QStringLiteral("Qt option, see the Qt documentation."));
+    const QString description = QStringLiteral("Qt option, see the Qt documentation.");
+    for (const QString &name : qtOptionsWithValue()) {
+        QCommandLineOption option(name, description, QStringLiteral("value"));
         option.setFlags(flags);
         parser.addOption(option);
     }
-    for (const char *name : switches) {
-        QCommandLineOption option(QString::fromLatin1(name));
-        option.setDescription(QStringLiteral("Qt option, see the Qt documentation."));
+    for (const QString &name : qtSwitches()) {
+        QCommandLineOption option(name, description);
         option.setFlags(flags);
         parser.addOption(option);
     }
@@ -100,9 +111,7 @@ struct Parser {
 
 CommandLine parseCommandLine(const QStringList &arguments)
 {
-    static const QString autoStartSwitch = QStringLiteral("--auto-start");
     CommandLine result;
-    result.autoStart = arguments.size() >= 2 && arguments.at(1) == autoStartSwitch;
 
     Parser p(false);
     QStringList args = arguments;

@@ -1,7 +1,9 @@
 #pragma once
 // The program's command line, read before anything else starts: "--help" and
 // "--version" answer and end, an unknown option ends with an error, and
-// everything else runs the program.
+// everything else runs the program. "--auto-start" is accepted anywhere; what
+// it does is read later from QCoreApplication::arguments() (the console and
+// the tray), where it only counts as the first argument.
 
 #include <QString>
 #include <QStringList>
@@ -13,9 +15,6 @@ struct CommandLine {
     QString text;
     // Exit code for every action but Run: 0 after help or version, 2 on an error.
     int exitCode = 0;
-    // "--auto-start" as the first argument after the program path; anywhere
-    // else it is accepted and means nothing.
-    bool autoStart = false;
 };
 
 // `arguments` is the whole command line, the program path first. Qt's own

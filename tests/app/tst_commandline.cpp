@@ -1,5 +1,5 @@
 // The command line: "--help" and "--version" answer, a mistake is an error
-// with exit code 2, and "--auto-start" only counts as the first argument.
+// with exit code 2, "--auto-start" and Qt's own options are accepted.
 // The whole program's answers (output streams, no window) are checked by the
 // package test against the installed binary.
 
@@ -25,45 +25,43 @@ void TestCommandLine::parse_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<Action>("action");
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<bool>("autoStart");
     QTest::addColumn<QString>("textHas");
 
     const QString p = QStringLiteral("/usr/bin/carrowvane-tray");
-    QTest::newRow("nothing") << QStringList{p} << Action::Run << 0 << false << QString();
-    QTest::newRow("empty list") << QStringList{} << Action::Run << 0 << false << QString();
-    QTest::newRow("auto-start first") << QStringList{p, "--auto-start"} << Action::Run << 0 << true << QString();
-    QTest::newRow("auto-start later") << QStringList{p, "-style", "fusion", "--auto-start"} << Action::Run << 0
-                                      << false << QString();
-    QTest::newRow("auto-start twice") << QStringList{p, "--auto-start", "--auto-start"} << Action::Run << 0 << true
+    const QString usage = QStringLiteral("Usage: carrowvane-tray [options]");
+    const QString version = QStringLiteral("carrowvane-tray ") + programVersion() + QLatin1Char('\n');
+    QTest::newRow("nothing") << QStringList{p} << Action::Run << 0 << QString();
+    QTest::newRow("empty list") << QStringList{} << Action::Run << 0 << QString();
+    // "--auto-start" is accepted anywhere; where it counts is the console's business.
+    QTest::newRow("auto-start first") << QStringList{p, "--auto-start"} << Action::Run << 0 << QString();
+    QTest::newRow("auto-start after qt options") << QStringList{p, "-style", "fusion", "-reverse", "--auto-start"}
+                                                 << Action::Run << 0 << QString();
+    QTest::newRow("auto-start twice") << QStringList{p, "--auto-start", "--auto-start"} << Action::Run << 0
                                       << QString();
     QTest::newRow("qt options") << QStringList{p, "-platform", "xcb", "-reverse", "--style=fusion"} << Action::Run
-                                << 0 << false << QString();
-    QTest::newRow("--help") << QStringList{p, "--help"} << Action::ShowHelp << 0 << false
-                            << QStringLiteral("Usage: carrowvane-tray [options]");
-    QTest::newRow("-h") << QStringList{p, "-h"} << Action::ShowHelp << 0 << false
-                        << QStringLiteral("Usage: carrowvane-tray [options]");
-    QTest::newRow("--help-all names Qt's options") << QStringList{p, "--help-all"} << Action::ShowHelp << 0 << false
-                                                   << QStringLiteral("-platform");
+                                << 0 << QString();
+    QTest::newRow("--help") << QStringList{p, "--help"} << Action::ShowHelp << 0 << usage;
+    QTest::newRow("-h") << QStringList{p, "-h"} << Action::ShowHelp << 0 << usage;
+    QTest::newRow("--help-all names Qt's options") << QStringList{p, "--help-all"} << Action::ShowHelp << 0
+                                                   << QStringLiteral("--platform <value>");
     QTest::newRow("help after auto-start") << QStringList{p, "--auto-start", "--help"} << Action::ShowHelp << 0
-                                           << true << QStringLiteral("--auto-start");
-    QTest::newRow("--version") << QStringList{p, "--version"} << Action::ShowVersion << 0 << false
-                               << QStringLiteral("carrowvane-tray ") + programVersion() + QLatin1Char('\n');
-    QTest::newRow("-v") << QStringList{p, "-v"} << Action::ShowVersion << 0 << false
-                        << QStringLiteral("carrowvane-tray ") + programVersion();
-    QTest::newRow("unknown long") << QStringList{p, "--bogus"} << Action::Fail << 2 << false
+                                           << QStringLiteral("--auto-start");
+    QTest::newRow("--version") << QStringList{p, "--version"} << Action::ShowVersion << 0 << version;
+    QTest::newRow("-v") << QStringList{p, "-v"} << Action::ShowVersion << 0 << version;
+    QTest::newRow("unknown long") << QStringList{p, "--bogus"} << Action::Fail << 2
                                   << QStringLiteral("carrowvane-tray: Unknown option 'bogus'.\n"
                                                     "Try 'carrowvane-tray --help' for more information.\n");
-    QTest::newRow("unknown after auto-start") << QStringList{p, "--auto-start", "-x"} << Action::Fail << 2 << true
+    QTest::newRow("unknown after auto-start") << QStringList{p, "--auto-start", "-x"} << Action::Fail << 2
                                               << QStringLiteral("Unknown option 'x'");
-    QTest::newRow("misspelt auto-start") << QStringList{p, "--autostart"} << Action::Fail << 2 << false
+    QTest::newRow("misspelt auto-start") << QStringList{p, "--autostart"} << Action::Fail << 2
                                          << QStringLiteral("Unknown option 'autostart'");
-    QTest::newRow("value for a flag") << QStringList{p, "--auto-start=yes"} << Action::Fail << 2 << false
+    QTest::newRow("value for a flag") << QStringList{p, "--auto-start=yes"} << Action::Fail << 2
                                       << QStringLiteral("auto-start");
-    QTest::newRow("qt option without value") << QStringList{p, "-platform"} << Action::Fail << 2 << false
+    QTest::newRow("qt option without value") << QStringList{p, "-platform"} << Action::Fail << 2
                                              << QStringLiteral("platform");
-    QTest::newRow("positional") << QStringList{p, "acme"} << Action::Fail << 2 << false
+    QTest::newRow("positional") << QStringList{p, "acme"} << Action::Fail << 2
                                 << QStringLiteral("Unexpected argument 'acme'");
-    QTest::newRow("bare dash") << QStringList{p, "-"} << Action::Fail << 2 << false
+    QTest::newRow("bare dash") << QStringList{p, "-"} << Action::Fail << 2
                                << QStringLiteral("Unexpected argument '-'");
 }
 
@@ -72,13 +70,11 @@ void TestCommandLine::parse()
     QFETCH(QStringList, args);
     QFETCH(Action, action);
     QFETCH(int, exitCode);
-    QFETCH(bool, autoStart);
     QFETCH(QString, textHas);
 
     const CommandLine result = parseCommandLine(args);
     QCOMPARE(int(result.action), int(action));
     QCOMPARE(result.exitCode, exitCode);
-    QCOMPARE(result.autoStart, autoStart);
     if (action == Action::Run)
         QVERIFY2(result.text.isEmpty(), qPrintable(result.text));
     else
