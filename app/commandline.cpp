@@ -2,7 +2,6 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QFileInfo>
 
 #ifndef CV_PROGRAM_VERSION
 #error "CV_PROGRAM_VERSION comes from the project version"

@@ -168,6 +168,17 @@ class TestPackage : public QObject
         return code == 99;
     }
 
+    // What the X server shows of the system tray, for a failure message.
+    static QString trayState()
+    {
+        const QString pid = qEnvironmentVariable("CV_TRAY_PID");
+        return QStringLiteral("no system tray; trayer %1 %2, its windows: %3")
+            .arg(pid, QFileInfo::exists(QStringLiteral("/proc/") + pid) ? QStringLiteral("running")
+                                                                        : QStringLiteral("gone"),
+                 run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"),
+                                                 QStringLiteral("trayer")}).simplified());
+    }
+
     void openTrayMenu()
     {
         const QPoint icon = trayIconCenter();
@@ -393,7 +404,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_root + QStringLiteral("/usr/bin/carrowvane-runner")));
         for (const QString &dir : appEnvironment().value(QStringLiteral("PATH")).split(QLatin1Char(':')))
             QVERIFY2(!QFileInfo::exists(dir + QStringLiteral("/carrowvane-runner")), qPrintable(dir));
-        QVERIFY(waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30000));
+        QVERIFY2(waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30000), qPrintable(trayState()));
 
         m_app = new QProcess(this);
         m_app->setProcessEnvironment(appEnvironment());
