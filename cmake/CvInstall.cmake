@@ -16,11 +16,13 @@ if(TARGET carrowvane-runner AND TARGET carrowvane-agent)
           RUNTIME DESTINATION ${CV_INSTALL_PRIVATE_LIBEXECDIR} COMPONENT demo)
 endif()
 # Installed binaries get the hardening a Debian build gets from dpkg-buildflags.
-foreach(_cv_target carrowvane-tray carrowvane-runner carrowvane-agent)
-  if(TARGET ${_cv_target})
-    target_link_options(${_cv_target} PRIVATE -Wl,-z,relro -Wl,-z,now)
-  endif()
-endforeach()
+if(UNIX AND NOT APPLE)
+  foreach(_cv_target carrowvane-tray carrowvane-runner carrowvane-agent)
+    if(TARGET ${_cv_target})
+      target_link_options(${_cv_target} PRIVATE -Wl,-z,relro -Wl,-z,now)
+    endif()
+  endforeach()
+endif()
 
 if(UNIX AND NOT APPLE)
   install(FILES ${_cv_linux}/${CV_DESKTOP_ID}.desktop

@@ -18,6 +18,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://carrowvane.cloud/")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Folders 0755 whatever the umask of whoever packs.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CvPackageDirs.cmake)
 
 set(CPACK_DEBIAN_TRAY_PACKAGE_NAME ${CV_PACKAGE_NAME})
 # Found by no library dependency, but without a platform plugin no window opens

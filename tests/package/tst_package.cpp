@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include "credentialstore.h"
 #include "desktop.h"
 #include "testsupport.h"
@@ -47,10 +49,11 @@ struct Run {
 };
 
 Run runTool(const QString &program, const QStringList &args, int timeoutMs = 120000,
-            const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+            const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(), mode_t umaskValue = 022)
 {
     QProcess p;
     p.setProcessEnvironment(env);
+    p.setChildProcessModifier([umaskValue] { ::umask(umaskValue); });
     p.start(program, args);
     Run r;
     if (!p.waitForStarted(10000)) {
@@ -199,11 +202,12 @@ private slots:
         m_shots = qEnvironmentVariable("CV_SCREENSHOT_DIR", QDir::homePath() + QStringLiteral("/shots"));
 
         // Packages of this build tree, made the way "cpack -G DEB" makes them,
-        // into a folder of this run's own (its staging area goes there too).
+        // into a folder of this run's own (its staging area goes there too),
+        // by a packager whose umask would make private folders.
         const Run cpack = runTool(QStringLiteral(CV_CPACK_COMMAND),
                                   {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
                                    QStringLiteral(CV_CPACK_CONFIG), QStringLiteral("-B"), m_debs},
-                                  300000);
+                                  300000, QProcessEnvironment::systemEnvironment(), 077);
         QVERIFY2(cpack.code == 0, qPrintable(describe(cpack)));
         const QString arch = runTool(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")}).out.trimmed();
         m_mainDeb = QStringLiteral("%1/%2_%3_%4.deb").arg(m_debs, kMainPackage, kVersion, arch);
