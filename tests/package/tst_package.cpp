@@ -441,12 +441,15 @@ private slots:
                     return true;
             return false;
         }, 30000));
-        // Every sibling the program started is one of the unpacked ones.
-        QVERIFY(waitFor([this] { return !childExecutables(m_app->processId()).isEmpty(); }, 10000));
+        // Once the robot list has reached the console it starts the workspace's
+        // agent: the unpacked one, as every sibling it runs.
         const QString privateDir = m_root + kPrivateDir;
+        QVERIFY(waitFor([&] {
+            return childExecutables(m_app->processId()).contains(privateDir + QStringLiteral("/carrowvane-agent"));
+        }, 30000));
         for (const QString &exe : childExecutables(m_app->processId()))
             QVERIFY2(exe.startsWith(privateDir + QLatin1Char('/')), qPrintable(exe));
-        QTest::qWait(1500);   // the robot list follows the sign-in
+        QTest::qWait(300);   // a frame for the screenshot
         shot(QStringLiteral("package-signed-in.png"));
 
         // The robot list reached the console: its first row connects Invoice Bot.
