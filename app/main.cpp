@@ -2,12 +2,29 @@
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 
+#include <cstdio>
+
+#include "commandline.h"
 #include "instanceguard.h"
 #include "tray.h"
 
 int main(int argc, char *argv[])
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+
+    // Answered before the guard: "--version" works beside a running copy, and
+    // a mistyped option never opens a window.
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        const CommandLine commandLine = parseCommandLine(arguments);
+        if (commandLine.action != CommandLine::Action::Run) {
+            std::FILE *out = commandLine.action == CommandLine::Action::Fail ? stderr : stdout;
+            std::fputs(commandLine.text.toLocal8Bit().constData(), out);
+            return commandLine.exitCode;
+        }
+    }
 
     InstanceGuard guard(InstanceGuard::defaultBaseKey());
     if (!guard.tryRun())
@@ -18,6 +35,8 @@ int main(int argc, char *argv[])
     int result = 0;
     {
         QApplication app(argc, argv);
+        // Ties the windows to the installed desktop entry and icon.
+        QGuiApplication::setDesktopFileName(QStringLiteral(CV_DESKTOP_ID));
 
         if (!waitForSystemTray(app.arguments())) {
             QMessageBox::critical(nullptr, QObject::tr("Carrowvane"),

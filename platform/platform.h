@@ -18,8 +18,14 @@ enum class Sibling { Runner, Agent };
 QString siblingFileName(Sibling which);
 
 // Folders searched for the siblings, in order: the program's own folder, then
-// the folders of PATH. The current working directory is never searched.
+// the package's private helper folder beside it (siblingPrivateDirFromProgram),
+// then the absolute folders of PATH. The current working directory is never searched.
 QStringList siblingSearchDirs();
+// The same list for a given program folder and PATH value (pure).
+QStringList siblingSearchDirsFor(const QString &programDir, const QString &pathVariable);
+// The private helper folder relative to the program's folder, fixed when the
+// program is built from its install folders ("../libexec/carrowvane-tray").
+QString siblingPrivateDirFromProgram();
 // Tests replace the search folders; an empty list restores the default.
 void setSiblingSearchDirsForTesting(const QStringList &dirs);
 

@@ -49,20 +49,34 @@ QString siblingFileName(Sibling which)
     return {};
 }
 
-QStringList siblingSearchDirs()
+QString siblingPrivateDirFromProgram()
+{
+    return QStringLiteral(CV_SIBLING_DIR_FROM_BINDIR);
+}
+
+QStringList siblingSearchDirsFor(const QString &programDir, const QString &pathVariable)
 {
     QStringList dirs;
+    appendSearchDir(dirs, programDir);
+    // Only beside a known, absolute program folder: on its own the relative
+    // path would name a folder under the working directory.
+    if (!programDir.isEmpty() && QDir::isAbsolutePath(programDir))
+        appendSearchDir(dirs, programDir + QLatin1Char('/') + siblingPrivateDirFromProgram());
+    for (const QString &dir : pathVariable.split(QDir::listSeparator(), Qt::KeepEmptyParts))
+        appendSearchDir(dirs, QDir::fromNativeSeparators(dir));
+    return dirs;
+}
+
+QStringList siblingSearchDirs()
+{
     if (!testSearchDirs().isEmpty()) {
+        QStringList dirs;
         for (const QString &dir : testSearchDirs())
             appendSearchDir(dirs, dir);
         return dirs;
     }
-    if (QCoreApplication::instance())
-        appendSearchDir(dirs, QCoreApplication::applicationDirPath());
-    const QString path = qEnvironmentVariable("PATH");
-    for (const QString &dir : path.split(QDir::listSeparator(), Qt::KeepEmptyParts))
-        appendSearchDir(dirs, QDir::fromNativeSeparators(dir));
-    return dirs;
+    const QString programDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    return siblingSearchDirsFor(programDir, qEnvironmentVariable("PATH"));
 }
 
 void setSiblingSearchDirsForTesting(const QStringList &dirs)

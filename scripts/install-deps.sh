@@ -12,6 +12,7 @@ PKGS=(
   fonts-dejavu-core
   python3-fonttools python3-brotli python3-pil
   procps
+  lintian desktop-file-utils appstream file man-db
 )
 
 missing=()

@@ -38,15 +38,23 @@ case "$mode" in
     for _ in $(seq 1 100); do [ -s "$dfile" ] && break; sleep 0.05; done
     export DISPLAY=":$(head -n1 "$dfile")"
     if [ "$mode" = tray ]; then
-      trayer --edge top --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
-      pids+=($!)
-      export CV_TRAY_PID=$!
-      # wait until the tray owns the system-tray selection
-      for _ in $(seq 1 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || true
-        xdotool search --class trayer >/dev/null 2>&1 && break
-        sleep 0.1
+      # On a busy machine trayer now and then fails to open a display that has
+      # only just come up ("cannot open display") and ends; start it again.
+      for _attempt in 1 2 3; do
+        trayer --edge top --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
+        tray_pid=$!
+        # wait until the tray owns the system-tray selection
+        for _ in $(seq 1 100); do
+          kill -0 "$tray_pid" 2>/dev/null || break
+          xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || true
+          xdotool search --class trayer >/dev/null 2>&1 && break
+          sleep 0.1
+        done
+        kill -0 "$tray_pid" 2>/dev/null && break
+        wait "$tray_pid" 2>/dev/null
       done
+      pids+=($tray_pid)
+      export CV_TRAY_PID=$tray_pid
     fi
     ;;
   *) echo "run-test.sh: unknown mode $mode" >&2; exit 2 ;;

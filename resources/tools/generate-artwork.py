@@ -6,7 +6,9 @@ filter, which gives clean anti-aliased edges without a vector toolkit. The
 logos and the "Aa"/"ab" glyphs use the bundled Poppins fonts, so run
 resources/tools/fetch-poppins.sh first on a fresh checkout.
 
-Usage: /usr/bin/python3 resources/tools/generate-artwork.py [OUTPUT_DIR]
+Usage: /usr/bin/python3 resources/tools/generate-artwork.py [OUTPUT_DIR [ICON_DIR]]
+(defaults: resources/images/ and resources/linux/icons/, the desktop icons in
+the hicolor theme's layout).
 Needs Debian's python3-pil.
 """
 
@@ -193,6 +195,78 @@ def logo(text_colour):
         width, left = text_width("Carrowvane", font, size)
     c.text(86 - left, 54, "Carrowvane", font, size, text_colour)
     return c.result()
+
+
+# ---------------------------------------------------------------------------
+# The desktop's icon: the same mark in the hicolor theme, as PNGs and as SVG.
+
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
+
+class SvgCanvas:
+    """Records the drawing calls draw_vane makes as SVG elements, in the same units."""
+
+    def __init__(self):
+        self.elements = []
+
+    @staticmethod
+    def n(v):
+        return ("%.3f" % v).rstrip("0").rstrip(".")
+
+    def points(self, pts):
+        return " ".join("%s,%s" % (self.n(x), self.n(y)) for x, y in pts)
+
+    def circle(self, cx, cy, r, fill=WHITE):
+        self.elements.append('<circle cx="%s" cy="%s" r="%s" fill="%s"/>'
+                             % (self.n(cx), self.n(cy), self.n(r), fill))
+
+    def polygon(self, points, fill=WHITE):
+        self.elements.append('<polygon points="%s" fill="%s"/>' % (self.points(points), fill))
+
+    def stroke(self, points, width, fill=WHITE, closed=False):
+        tag = "polygon" if closed else "polyline"
+        self.elements.append('<%s points="%s" fill="none" stroke="%s" stroke-width="%s" '
+                             'stroke-linecap="round" stroke-linejoin="round"/>'
+                             % (tag, self.points(points), fill, self.n(width)))
+
+    def arc(self, cx, cy, r, start_deg, end_deg, width, fill=WHITE):
+        a0, a1 = math.radians(start_deg), math.radians(end_deg)
+        x0, y0 = cx + r * math.cos(a0), cy + r * math.sin(a0)
+        x1, y1 = cx + r * math.cos(a1), cy + r * math.sin(a1)
+        large = 1 if abs(end_deg - start_deg) > 180 else 0
+        sweep = 1 if end_deg > start_deg else 0
+        self.elements.append('<path d="M%s %s A%s %s 0 %d %d %s %s" fill="none" stroke="%s" '
+                             'stroke-width="%s" stroke-linecap="round"/>'
+                             % (self.n(x0), self.n(y0), self.n(r), self.n(r), large, sweep,
+                                self.n(x1), self.n(y1), fill, self.n(width)))
+
+
+def icon_svg(size=256):
+    """The product mark as a scalable icon: the tile and vane of product_icon()."""
+    c = SvgCanvas()
+    m = size * 0.03
+    tile = size - 2 * m
+    draw_vane(c, size * 0.07, size * 0.07, size * 0.86, WHITE, GREEN)
+    n = SvgCanvas.n
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">\n'
+            '<defs><linearGradient id="tile" x1="0" y1="0" x2="0" y2="1">'
+            '<stop offset="0" stop-color="%s"/><stop offset="1" stop-color="%s"/></linearGradient></defs>\n'
+            '<rect x="%s" y="%s" width="%s" height="%s" rx="%s" fill="url(#tile)"/>\n'
+            '%s\n</svg>\n'
+            % (size, size, size, size, GREEN_LIGHT, GREEN_DARK, n(m), n(m), n(tile), n(tile),
+               n(tile * 0.22), "\n".join(c.elements)))
+
+
+def write_icons(icon_dir, app_id="cloud.carrowvane.Tray"):
+    for size in ICON_SIZES:
+        folder = os.path.join(icon_dir, "hicolor", "%dx%d" % (size, size), "apps")
+        os.makedirs(folder, exist_ok=True)
+        product_icon(size).save(os.path.join(folder, app_id + ".png"), optimize=True)
+    folder = os.path.join(icon_dir, "hicolor", "scalable", "apps")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, app_id + ".svg"), "w", encoding="utf-8") as f:
+        f.write(icon_svg())
 
 
 # ---------------------------------------------------------------------------
@@ -419,6 +493,7 @@ def loading_gif(path, frames=30, delay_ms=40):
 
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "images")
+    icons = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "linux", "icons")
     os.makedirs(out, exist_ok=True)
     pngs = {
         "carrowvane.png": product_icon,
@@ -442,7 +517,8 @@ def main():
     for name, make in pngs.items():
         make().save(os.path.join(out, name), optimize=True)
     loading_gif(os.path.join(out, "loading.gif"))
-    print("artwork written to", out)
+    write_icons(icons)
+    print("artwork written to", out, "and", icons)
 
 
 if __name__ == "__main__":

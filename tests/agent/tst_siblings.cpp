@@ -74,6 +74,8 @@ private slots:
     void cleanup();
     void fileNames();
     void searchDirsSkipEmptyAndRelativePathEntries();
+    void privateFolderIsBesideTheProgram_data();
+    void privateFolderIsBesideTheProgram();
     void findSiblingNeverUsesWorkingDirectory();
     void findSiblingNeedsAnExecutableFile();
     void startRefusesWhatIsNotAnAbsolutePath_data();
@@ -100,12 +102,48 @@ void TestSiblings::searchDirsSkipEmptyAndRelativePathEntries()
 {
     EnvGuard path("PATH", ":.:relative/bin:/abs/one::/abs/two/:./x:/abs/one");
     const QStringList dirs = platform::siblingSearchDirs();
-    QCOMPARE(dirs, (QStringList{QCoreApplication::applicationDirPath(), "/abs/one", "/abs/two"}));
+    const QString appDir = QCoreApplication::applicationDirPath();
+    QCOMPARE(dirs, (QStringList{appDir, QDir::cleanPath(appDir + "/" + platform::siblingPrivateDirFromProgram()),
+                                "/abs/one", "/abs/two"}));
 
     platform::setSiblingSearchDirsForTesting({"", ".", "rel", "/only/this"});
     QCOMPARE(platform::siblingSearchDirs(), QStringList{"/only/this"});
     platform::setSiblingSearchDirsForTesting({});
     QCOMPARE(platform::siblingSearchDirs(), dirs);
+}
+
+void TestSiblings::privateFolderIsBesideTheProgram_data()
+{
+    QTest::addColumn<QString>("programDir");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("expected");
+    // The usual install dirs; another configuration moves the private folder
+    // with them, which the rows follow.
+    const QString rel = platform::siblingPrivateDirFromProgram();
+    const auto priv = [&rel](const QString &programDir) { return QDir::cleanPath(programDir + "/" + rel); };
+
+    QTest::newRow("installed") << "/usr/bin" << "/usr/local/bin:/usr/bin:/bin"
+                               << QStringList{"/usr/bin", priv("/usr/bin"), "/usr/local/bin", "/bin"};
+    QTest::newRow("unpacked elsewhere") << "/tmp/root x/usr/bin" << "/usr/bin"
+                                        << QStringList{"/tmp/root x/usr/bin", priv("/tmp/root x/usr/bin"), "/usr/bin"};
+    QTest::newRow("private folder also on PATH") << "/opt/cv/bin" << priv("/opt/cv/bin") + ":/bin"
+                                                 << QStringList{"/opt/cv/bin", priv("/opt/cv/bin"), "/bin"};
+    // Without a known program folder the relative path would lead into the
+    // working directory: neither is searched.
+    QTest::newRow("no program folder") << "" << ":.:/bin" << QStringList{"/bin"};
+    QTest::newRow("relative program folder") << "bin" << "/bin" << QStringList{"/bin"};
+}
+
+void TestSiblings::privateFolderIsBesideTheProgram()
+{
+    QFETCH(QString, programDir);
+    QFETCH(QString, path);
+    QFETCH(QStringList, expected);
+    // A relative path that leads out of the program's folder and into one of its own.
+    const QString rel = platform::siblingPrivateDirFromProgram();
+    QVERIFY2(!rel.isEmpty() && QDir::isRelativePath(rel), qPrintable(rel));
+    QVERIFY2(rel.endsWith(QLatin1String("/carrowvane-tray")), qPrintable(rel));
+    QCOMPARE(platform::siblingSearchDirsFor(programDir, path), expected);
 }
 
 void TestSiblings::findSiblingNeverUsesWorkingDirectory()
