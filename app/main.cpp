@@ -1,9 +1,23 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 #include "instanceguard.h"
+#include "launchchannel.h"
 #include "tray.h"
+
+namespace {
+
+// A second copy asks the running one to show its console, then ends with 0.
+int handOverToRunningCopy(int argc, char *argv[], const QString &userKey)
+{
+    QCoreApplication app(argc, argv);
+    LaunchChannel::handOver(userKey, app.arguments());
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -11,13 +25,15 @@ int main(int argc, char *argv[])
 
     InstanceGuard guard(InstanceGuard::defaultBaseKey());
     if (!guard.tryRun())
-        return 0;
+        return handOverToRunningCopy(argc, argv, guard.userBaseKey());
 
     Q_INIT_RESOURCE(carrowvane);
 
     int result = 0;
     {
         QApplication app(argc, argv);
+        LaunchChannel launches(guard.userBaseKey());
+        launches.listen();
 
         if (!waitForSystemTray(app.arguments())) {
             QMessageBox::critical(nullptr, QObject::tr("Carrowvane"),
@@ -30,6 +46,10 @@ int main(int argc, char *argv[])
         {
             Tray tray;
             tray.hide();
+            launches.setShowHandler([t = QPointer<Tray>(&tray)] {
+                if (t)
+                    t->open();
+            });
             result = QApplication::exec();
         }
     }

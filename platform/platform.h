@@ -71,3 +71,20 @@ QString launchAgentText(const QString &templateText, const QString &label,
                         const QString &executablePath);
 
 } // namespace platform
+
+namespace platform {
+
+// ---- The desktop's notification area -------------------------------------
+// Asked of the desktop itself, never of Qt: Qt decides once per process whether
+// the D-Bus tray exists, so asking it before the panel is up would keep the
+// program off that tray for good.
+// A StatusNotifierWatcher on the session bus with a registered host (KDE
+// Plasma, GNOME with AppIndicator, Xfce, LXQt, ...).
+bool statusNotifierHostRegistered();
+// An owner of the X selection "_NET_SYSTEM_TRAY_S<screen>" (an XEmbed tray).
+bool xembedTrayOwned();
+// Either of the above on Linux; true elsewhere, where the system's own tray is
+// always there and Qt asks it every time.
+bool desktopTrayPresent();
+
+} // namespace platform

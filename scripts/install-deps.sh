@@ -12,6 +12,9 @@ PKGS=(
   fonts-dejavu-core
   python3-fonttools python3-brotli python3-pil
   procps
+  libxcb1-dev
+  dbus dbus-x11 libglib2.0-bin python3-dbus python3-gi
+  haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils openbox
 )
 
 missing=()

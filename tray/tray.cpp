@@ -28,9 +28,20 @@ QString launchAgentTemplatePath()
 
 } // namespace
 
+namespace {
+
+// Asks Qt only once the desktop itself shows a tray: Qt's first question settles
+// for the whole process whether it uses the D-Bus tray.
+bool trayReady()
+{
+    return platform::desktopTrayPresent() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+} // namespace
+
 bool waitForSystemTray(const QStringList &arguments, int timeoutMs, int intervalMs)
 {
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    if (trayReady())
         return true;
     if (arguments.size() < 2 || arguments.at(1) != QLatin1String("--auto-start"))
         return false;
@@ -39,13 +50,13 @@ bool waitForSystemTray(const QStringList &arguments, int timeoutMs, int interval
     QTimer poll;
     poll.setInterval(intervalMs);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
-        if (QSystemTrayIcon::isSystemTrayAvailable())
+        if (trayReady())
             loop.exit(1);
     });
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&loop] {
-        loop.exit(QSystemTrayIcon::isSystemTrayAvailable() ? 1 : 0);
+        loop.exit(trayReady() ? 1 : 0);
     });
     poll.start();
     deadline.start(timeoutMs);
@@ -133,7 +144,14 @@ QString Tray::autoStartTemplate()
 
 void Tray::open()
 {
-    consoleDialog->show();
+    // A console that is hidden, minimised or covered comes back in front, with
+    // the focus; a maximised one stays maximised.
+    ConnectDialog *console = consoleDialog.get();
+    if (console->windowState() & Qt::WindowMinimized)
+        console->setWindowState(console->windowState() & ~Qt::WindowMinimized);
+    console->show();
+    console->raise();
+    console->activateWindow();
 }
 
 void Tray::setIcon(int index)
@@ -149,7 +167,7 @@ void Tray::iconActivated(QSystemTrayIcon::ActivationReason reason)
     switch (reason) {
     case QSystemTrayIcon::Trigger:
     case QSystemTrayIcon::DoubleClick:
-        consoleDialog->show();
+        open();
         break;
     default:
         break;
