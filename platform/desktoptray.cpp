@@ -1,11 +1,13 @@
 #include "platform.h"
 
 #include <QByteArray>
+#include <QObject>
 
 #if defined(CV_HAVE_DESKTOP_TRAY_PROBE)
 # include <QDBusConnection>
 # include <QDBusConnectionInterface>
 # include <QDBusMessage>
+# include <QDBusServiceWatcher>
 # include <QDBusVariant>
 # include <xcb/xcb.h>
 # include <cstdlib>
@@ -64,6 +66,17 @@ bool desktopTrayPresent()
     return xembedTrayOwned() || statusNotifierHostRegistered();
 }
 
+void onStatusNotifierWatcherStarted(QObject *context, std::function<void()> callback)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    auto *watcher = new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"), bus,
+                                            QDBusServiceWatcher::WatchForRegistration, context);
+    QObject::connect(watcher, &QDBusServiceWatcher::serviceRegistered, context,
+                     [callback = std::move(callback)](const QString &) { callback(); });
+}
+
 #else
 
 bool statusNotifierHostRegistered()
@@ -79,6 +92,10 @@ bool xembedTrayOwned()
 bool desktopTrayPresent()
 {
     return true;
+}
+
+void onStatusNotifierWatcherStarted(QObject *, std::function<void()>)
+{
 }
 
 #endif

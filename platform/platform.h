@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
+class QObject;
 class QProcess;
 
 namespace platform {
@@ -86,5 +88,10 @@ bool xembedTrayOwned();
 // Either of the above on Linux; true elsewhere, where the system's own tray is
 // always there and Qt asks it every time.
 bool desktopTrayPresent();
+
+// Calls `callback` (in `context`'s thread, for as long as `context` lives) each
+// time a StatusNotifierWatcher appears on the session bus: the panel was
+// restarted, and the items it knew are forgotten. A no-op off Linux.
+void onStatusNotifierWatcherStarted(QObject *context, std::function<void()> callback);
 
 } // namespace platform

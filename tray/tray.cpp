@@ -97,6 +97,15 @@ Tray::Tray()
 
     setIcon(0);
     icon->setVisible(true);
+    // Qt registers its D-Bus item with the panel's watcher only when the icon is
+    // shown; a restarted panel would never list it again otherwise. (An XEmbed
+    // icon docks into a new tray by itself.)
+    platform::onStatusNotifierWatcherStarted(this, [this] {
+        if (icon->isVisible()) {
+            icon->hide();
+            icon->show();
+        }
+    });
 
     const bool enabled = checkAutoStart();
     autoStartAction->setChecked(enabled);
