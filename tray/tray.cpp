@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -114,6 +115,19 @@ Tray::Tray()
     consoleDialog = std::make_unique<ConnectDialog>(this);
     statusDialog = std::make_unique<StatusDialog>();
     connect(consoleDialog.get(), &ConnectDialog::connected, this, &Tray::connected);
+    consoleDialog->installEventFilter(this);
+}
+
+bool Tray::eventFilter(QObject *watched, QEvent *event)
+{
+    // On X a minimised window reports itself as minimised only, whatever it was
+    // before; what it was is kept here so that bringing it back restores it so.
+    if (watched == consoleDialog.get() && event->type() == QEvent::WindowStateChange) {
+        const Qt::WindowStates state = consoleDialog->windowState();
+        if (!(state & Qt::WindowMinimized))
+            consoleMaximized = state.testFlag(Qt::WindowMaximized);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 Tray::~Tray()
@@ -156,8 +170,12 @@ void Tray::open()
     // A console that is hidden, minimised or covered comes back in front, with
     // the focus; a maximised one stays maximised.
     ConnectDialog *console = consoleDialog.get();
-    if (console->windowState() & Qt::WindowMinimized)
-        console->setWindowState(console->windowState() & ~Qt::WindowMinimized);
+    if (console->windowState() & Qt::WindowMinimized) {
+        Qt::WindowStates restored = console->windowState() & ~Qt::WindowMinimized;
+        if (consoleMaximized)
+            restored |= Qt::WindowMaximized;
+        console->setWindowState(restored);
+    }
     console->show();
     console->raise();
     console->activateWindow();
