@@ -41,10 +41,10 @@ case "$mode" in
     for _ in $(seq 1 100); do [ -s "$dfile" ] && break; sleep 0.05; done
     export DISPLAY=":$(head -n1 "$dfile")"
     if [ "$mode" = wm ]; then
-      openbox --sm-disable >/dev/null 2>&1 &
+      openbox --sm-disable >"$home/openbox.log" 2>&1 &
       pids+=($!)
-      # wait until the window manager announces itself
-      for _ in $(seq 1 100); do
+      # wait until the window manager announces itself (slow on a busy machine)
+      for _ in $(seq 1 300); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
         sleep 0.1
       done
@@ -61,7 +61,7 @@ case "$mode" in
       unset DBUS_SESSION_BUS_ADDRESS
     fi
     if [ "$mode" = tray ] || [ "$mode" = wm ]; then
-      trayer --edge top --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
+      trayer --edge top --align right --widthtype request --height 24 --transparent false >"$home/trayer.log" 2>&1 &
       pids+=($!)
       export CV_TRAY_PID=$!
       # wait until the tray owns the system-tray selection

@@ -4,15 +4,16 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
+#include <QSettings>
 #include <QTimer>
 
 #include "connectdialog.h"
+#include "globals.h"
 #include "platform.h"
 #include "statusdialog.h"
 
@@ -115,19 +116,6 @@ Tray::Tray()
     consoleDialog = std::make_unique<ConnectDialog>(this);
     statusDialog = std::make_unique<StatusDialog>();
     connect(consoleDialog.get(), &ConnectDialog::connected, this, &Tray::connected);
-    consoleDialog->installEventFilter(this);
-}
-
-bool Tray::eventFilter(QObject *watched, QEvent *event)
-{
-    // On X a minimised window reports itself as minimised only, whatever it was
-    // before; what it was is kept here so that bringing it back restores it so.
-    if (watched == consoleDialog.get() && event->type() == QEvent::WindowStateChange) {
-        const Qt::WindowStates state = consoleDialog->windowState();
-        if (!(state & Qt::WindowMinimized))
-            consoleMaximized = state.testFlag(Qt::WindowMaximized);
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 Tray::~Tray()
@@ -171,8 +159,10 @@ void Tray::open()
     // the focus; a maximised one stays maximised.
     ConnectDialog *console = consoleDialog.get();
     if (console->windowState() & Qt::WindowMinimized) {
+        // Qt takes a window out of the maximised state when it minimises it; what
+        // the user had is what the title bar stored.
         Qt::WindowStates restored = console->windowState() & ~Qt::WindowMinimized;
-        if (consoleMaximized)
+        if (traySettings->value(QStringLiteral("fullscreen")).toBool())
             restored |= Qt::WindowMaximized;
         console->setWindowState(restored);
     }

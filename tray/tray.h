@@ -54,9 +54,6 @@ public:
     ConnectDialog *console() const { return consoleDialog.get(); }
     StatusDialog *statusWindow() const { return statusDialog.get(); }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 public slots:
     // Shows the console rather than this never-shown dialog: restored if
     // minimised, raised and focused.
@@ -85,8 +82,6 @@ private:
     QSystemTrayIcon *icon = nullptr;
     QMenu *menu = nullptr;
     MessageHook messageHook;
-    // Whether the console was maximised when last not minimised.
-    bool consoleMaximized = false;
     // Top-level windows without a Qt parent, alive exactly as long as the Tray.
     std::unique_ptr<StatusDialog> statusDialog;
     std::unique_ptr<ConnectDialog> consoleDialog;

@@ -97,8 +97,11 @@ private slots:
     {
         m_shots = qEnvironmentVariable("CV_SCREENSHOT_DIR", QDir::homePath() + QStringLiteral("/shots"));
         QVERIFY(QFile::exists(program()));
-        QVERIFY2(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                     .contains(QLatin1String("window id")), "no EWMH window manager");
+        QVERIFY2(waitFor([] {
+                     return run(QStringLiteral("xprop"), {QStringLiteral("-root"),
+                                                          QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                         .contains(QLatin1String("window id"));
+                 }, 30000), "no EWMH window manager");
         QVERIFY(waitFor([] { return !trayIconCenter().isNull() || windowByName(QStringLiteral("panel")); }, 30000));
         m_app = new QProcess(this);
         m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -210,8 +213,11 @@ private slots:
         click(trayIconCenter());
         QVERIFY(waitFor([this] { return inFront(); }, 10000));
         QVERIFY2(waitFor([&] { return console() == area; }, 10000),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(console().x()).arg(console().y())
-                                .arg(console().width()).arg(console().height())));
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 %5 stored %6").arg(console().x()).arg(console().y())
+                                .arg(console().width()).arg(console().height())
+                                .arg(run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(m_console),
+                                                                   QStringLiteral("_NET_WM_STATE")}))
+                                .arg(stored(QStringLiteral("fullscreen")).toString())));
 
         click(topRight(console()) + kMaximize);
         QVERIFY2(waitFor([&] { return console() == before; }, 10000),
@@ -226,7 +232,7 @@ private slots:
         QVERIFY(trayPid > 0);
         QProcess::execute(QStringLiteral("kill"), {QString::number(trayPid)});
         QVERIFY(waitFor([] { return windowByName(QStringLiteral("panel")) == 0; }, 10000));
-        QProcess *trayer = startTrayer(this);
+        startTrayer(this);
         QVERIFY2(waitFor([] { return !trayIconCenter().isNull(); }, 15000), "the icon did not come back");
         QCOMPARE(m_app->state(), QProcess::Running);
         // The icon and its menu work in the new tray.
@@ -239,8 +245,22 @@ private slots:
         QVERIFY(m_app->waitForFinished(15000));
         QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_app->exitCode(), 0);
-        trayer->kill();
-        trayer->waitForFinished();
+    }
+
+    void storedPlaceComesBackUnderTheWindowManager()
+    {
+        const QRect last(stored(QStringLiteral("x")).toInt(), stored(QStringLiteral("y")).toInt(),
+                         stored(QStringLiteral("width")).toInt(), stored(QStringLiteral("height")).toInt());
+        QVERIFY(last.isValid());
+        QVERIFY(last.topLeft() != QPoint(134, 76));   // not where a first start puts it
+        m_app->start(program(), {});
+        QVERIFY(m_app->waitForStarted());
+        QVERIFY(waitFor([this] { return (m_console = windowByName(kConsoleTitle, m_app->processId())) != 0; }, 20000));
+        QVERIFY2(waitFor([&] { return console() == last; }, 10000),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(console().x()).arg(console().y())
+                                .arg(console().width()).arg(console().height())));
+        m_app->terminate();
+        QVERIFY(m_app->waitForFinished(15000));
     }
 
     void cleanupTestCase()
