@@ -13,7 +13,7 @@ PKGS=(
   python3-fonttools python3-brotli python3-pil
   procps
   libxcb1-dev
-  dbus dbus-x11 libglib2.0-bin python3-dbus python3-gi
+  dbus python3-dbus python3-gi
   haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils openbox
 )
 
