@@ -40,15 +40,6 @@ case "$mode" in
     pids+=($!)
     for _ in $(seq 1 100); do [ -s "$dfile" ] && break; sleep 0.05; done
     export DISPLAY=":$(head -n1 "$dfile")"
-    if [ "$mode" = wm ]; then
-      openbox --sm-disable >"$home/openbox.log" 2>&1 &
-      pids+=($!)
-      # wait until the window manager announces itself (slow on a busy machine)
-      for _ in $(seq 1 300); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.1
-      done
-    fi
     if [ "$mode" = dbus ]; then
       afile="$home/.bus"
       dbus-daemon --session --nofork --nopidfile --print-address=9 9>"$afile" >/dev/null 2>&1 &
@@ -64,10 +55,20 @@ case "$mode" in
       trayer --edge top --align right --widthtype request --height 24 --transparent false >"$home/trayer.log" 2>&1 &
       pids+=($!)
       export CV_TRAY_PID=$!
-      # wait until the tray owns the system-tray selection
+      # wait until the tray owns the system-tray selection and its panel is mapped
       for _ in $(seq 1 100); do
         xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || true
-        xdotool search --class trayer >/dev/null 2>&1 && break
+        xdotool search --onlyvisible --class trayer >/dev/null 2>&1 && break
+        sleep 0.1
+      done
+    fi
+    if [ "$mode" = wm ]; then
+      # after the tray: a panel mapped while openbox starts up may never be managed
+      openbox --sm-disable >"$home/openbox.log" 2>&1 &
+      pids+=($!)
+      # wait until the window manager announces itself (slow on a busy machine)
+      for _ in $(seq 1 300); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
         sleep 0.1
       done
     fi
