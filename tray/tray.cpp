@@ -28,10 +28,6 @@ QString launchAgentTemplatePath()
 }
 #endif
 
-} // namespace
-
-namespace {
-
 // Asks Qt only once the desktop itself shows a tray: Qt's first question settles
 // for the whole process whether it uses the D-Bus tray.
 bool trayReady()
