@@ -66,6 +66,20 @@ bool desktopTrayPresent()
     return xembedTrayOwned() || statusNotifierHostRegistered();
 }
 
+bool notificationsTakeMarkup()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("GetCapabilities"));
+    const QDBusMessage reply = bus.call(ask, QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    return reply.arguments().first().toStringList().contains(QStringLiteral("body-markup"));
+}
+
 void onStatusNotifierWatcherStarted(QObject *context, std::function<void()> callback)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -92,6 +106,11 @@ bool xembedTrayOwned()
 bool desktopTrayPresent()
 {
     return true;
+}
+
+bool notificationsTakeMarkup()
+{
+    return false;
 }
 
 void onStatusNotifierWatcherStarted(QObject *, std::function<void()>)

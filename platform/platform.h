@@ -89,6 +89,10 @@ bool xembedTrayOwned();
 // always there and Qt asks it every time.
 bool desktopTrayPresent();
 
+// Whether the desktop's notifications server reads markup in a notification's
+// body (its "body-markup" capability); such a body must carry outside text escaped.
+bool notificationsTakeMarkup();
+
 // Calls `callback` (in `context`'s thread, for as long as `context` lives) each
 // time a StatusNotifierWatcher appears on the session bus: the panel was
 // restarted, and the items it knew are forgotten. A no-op off Linux.

@@ -28,11 +28,22 @@ QString launchAgentTemplatePath()
 }
 #endif
 
-// Asks Qt only once the desktop itself shows a tray: Qt's first question settles
-// for the whole process whether it uses the D-Bus tray.
+// Whether Qt puts the icon on the D-Bus tray. Qt settles that at its first tray
+// question, from whether a StatusNotifier host is registered just then; so this
+// is first called right before that question.
+bool onStatusNotifierTray()
+{
+    static const bool chosen = platform::statusNotifierHostRegistered();
+    return chosen;
+}
+
+// Asks Qt only once the desktop itself shows a tray.
 bool trayReady()
 {
-    return platform::desktopTrayPresent() && QSystemTrayIcon::isSystemTrayAvailable();
+    if (!platform::desktopTrayPresent())
+        return false;
+    onStatusNotifierTray();
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 } // namespace
@@ -89,6 +100,7 @@ Tray::Tray()
     menu->addAction(openAction);
     menu->addAction(quitAction);
 
+    onStatusNotifierTray();
     icon = new QSystemTrayIcon(this);
     icon->setContextMenu(menu);
     connect(icon, &QSystemTrayIcon::activated, this, &Tray::iconActivated);
@@ -193,7 +205,10 @@ void Tray::showMessage(QString title, QString Content)
     const int msecs = 3000;
     if (messageHook)
         messageHook(title, Content, kind, msecs);
-    icon->showMessage(title, Content, kind, msecs);
+    // On the D-Bus tray the text becomes a desktop notification; a server that
+    // reads markup there would read it in a workspace's name.
+    const bool escape = onStatusNotifierTray() && platform::notificationsTakeMarkup();
+    icon->showMessage(title, escape ? Content.toHtmlEscaped() : Content, kind, msecs);
 }
 
 void Tray::quit()

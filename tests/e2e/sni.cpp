@@ -198,13 +198,16 @@ bool activateItem()
 Notifications::~Notifications()
 {
     endProcess(m_server);
+    desktop::waitFor([] { return !serviceRegistered(QStringLiteral("org.freedesktop.Notifications")); }, 10000);
 }
 
 bool Notifications::start()
 {
     m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server.start(QStringLiteral("/usr/bin/python3"),
-                   {cvtest::sourceDir() + QStringLiteral("/tests/support/notifications.py"), m_log});
+    QStringList args{cvtest::sourceDir() + QStringLiteral("/tests/support/notifications.py"), m_log};
+    if (m_markup)
+        args << QStringLiteral("--markup");
+    m_server.start(QStringLiteral("/usr/bin/python3"), args);
     return m_server.waitForStarted()
         && desktop::waitFor([] { return serviceRegistered(QStringLiteral("org.freedesktop.Notifications")); },
                             20000);

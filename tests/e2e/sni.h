@@ -61,7 +61,8 @@ bool activateItem();
 class Notifications
 {
 public:
-    explicit Notifications(const QString &logFile) : m_log(logFile) {}
+    // `markup`: the server says it reads markup in bodies, as most desktops' do.
+    explicit Notifications(const QString &logFile, bool markup = false) : m_log(logFile), m_markup(markup) {}
     ~Notifications();
     bool start();
     // Every notification received so far, each as its JSON object's fields.
@@ -69,6 +70,7 @@ public:
 
 private:
     QString m_log;
+    bool m_markup = false;
     QProcess m_server;
 };
 

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # A desktop notifications server (org.freedesktop.Notifications) for the tests:
 # it records every Notify call as one JSON line in the file given as the first
-# argument, and answers as a real server would. Run with Debian's /usr/bin/python3.
+# argument, and answers as a real server would; with "--markup" as the second
+# argument it says it reads markup in bodies. Run with Debian's /usr/bin/python3.
 import json
 import sys
 
@@ -15,9 +16,10 @@ PATH = "/org/freedesktop/Notifications"
 
 
 class Server(dbus.service.Object):
-    def __init__(self, bus, log):
+    def __init__(self, bus, log, markup):
         super().__init__(bus, PATH)
         self.log = log
+        self.markup = markup
         self.last_id = 0
 
     @dbus.service.method(NAME, in_signature="susssasa{sv}i", out_signature="u")
@@ -38,7 +40,7 @@ class Server(dbus.service.Object):
 
     @dbus.service.method(NAME, in_signature="", out_signature="as")
     def GetCapabilities(self):
-        return ["body"]
+        return ["body", "body-markup"] if self.markup else ["body"]
 
     @dbus.service.method(NAME, in_signature="", out_signature="ssss")
     def GetServerInformation(self):
@@ -52,7 +54,7 @@ class Server(dbus.service.Object):
 def main():
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
-    server = Server(bus, sys.argv[1])
+    server = Server(bus, sys.argv[1], sys.argv[2:3] == ["--markup"])
     name = dbus.service.BusName(NAME, bus, do_not_queue=True)
     print("ready", flush=True)
     GLib.MainLoop().run()
