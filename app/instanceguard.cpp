@@ -2,6 +2,10 @@
 
 #include <QCryptographicHash>
 
+#ifndef Q_OS_WIN
+# include <unistd.h>
+#endif
+
 namespace {
 constexpr auto kBuiltInKey = "Q7vT2mXk9LpR4wYc8NbZ3hJd6FsA1eGu";
 constexpr int kSegmentSize = 8;
@@ -20,10 +24,19 @@ QString InstanceGuard::defaultBaseKey()
     return fromEnv.isEmpty() ? QString::fromLatin1(kBuiltInKey) : fromEnv;
 }
 
+QString InstanceGuard::userKey(const QString &base)
+{
+#ifdef Q_OS_WIN
+    return base;
+#else
+    return base + QStringLiteral("_uid") + QString::number(::getuid());
+#endif
+}
+
 InstanceGuard::InstanceGuard(const QString &baseKey)
-    : m_baseKey(baseKey)
-    , m_lockKey(key(baseKey, QStringLiteral("_memLockKey")))
-    , m_segmentKey(key(baseKey, QStringLiteral("_sharedmemKey")))
+    : m_baseKey(userKey(baseKey))
+    , m_lockKey(key(m_baseKey, QStringLiteral("_memLockKey")))
+    , m_segmentKey(key(m_baseKey, QStringLiteral("_sharedmemKey")))
     , m_segment(m_segmentKey)
     , m_lock(m_lockKey, 1, QSystemSemaphore::Open)
 {

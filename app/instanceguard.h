@@ -1,6 +1,8 @@
 #pragma once
-// Keeps a second copy of the program from running for the same key: the copy
-// that holds the shared segment runs, every other one ends.
+// Keeps a second copy of the program from running for the same key and user:
+// the copy that holds the shared segment runs, every other one ends. On Linux
+// and macOS the user id is part of the key, so one user's copy (whose System V
+// objects belong to that user alone) never stops another user's.
 
 #include <QSharedMemory>
 #include <QString>
@@ -16,12 +18,17 @@ public:
 
     bool tryRun();
     void release();
+    // The base key with this user's identity, from which every object's name is made.
+    const QString &userBaseKey() const { return m_baseKey; }
 
     // SHA-1 over the UTF-8 bytes of base + suffix, as 40 lower-case hex digits.
     static QString key(const QString &base, const QString &suffix);
     // The identifier every copy of the program shares; CARROWVANE_INSTANCE_KEY
     // replaces it so test runs never meet a copy the user is running.
     static QString defaultBaseKey();
+    // The base key of this user: base + "_uid<N>" on Linux and macOS; Windows
+    // sessions already keep users apart, so the base there is left as it is.
+    static QString userKey(const QString &base);
 
 private:
     QString m_baseKey;

@@ -1,12 +1,26 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 #include <cstdio>
 
 #include "commandline.h"
 #include "instanceguard.h"
+#include "launchchannel.h"
 #include "tray.h"
+
+namespace {
+
+// A second copy asks the running one to show its console, then ends with 0.
+int handOverToRunningCopy(int argc, char *argv[], const QString &userKey)
+{
+    QCoreApplication app(argc, argv);
+    LaunchChannel::handOver(userKey, app.arguments());
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -28,7 +42,7 @@ int main(int argc, char *argv[])
 
     InstanceGuard guard(InstanceGuard::defaultBaseKey());
     if (!guard.tryRun())
-        return 0;
+        return handOverToRunningCopy(argc, argv, guard.userBaseKey());
 
     Q_INIT_RESOURCE(carrowvane);
 
@@ -37,6 +51,8 @@ int main(int argc, char *argv[])
         QApplication app(argc, argv);
         // Ties the windows to the installed desktop entry and icon.
         QGuiApplication::setDesktopFileName(QStringLiteral(CV_DESKTOP_ID));
+        LaunchChannel launches(guard.userBaseKey());
+        launches.listen();
 
         if (!waitForSystemTray(app.arguments())) {
             QMessageBox::critical(nullptr, QObject::tr("Carrowvane"),
@@ -49,6 +65,10 @@ int main(int argc, char *argv[])
         {
             Tray tray;
             tray.hide();
+            launches.setShowHandler([t = QPointer<Tray>(&tray)] {
+                if (t)
+                    t->open();
+            });
             result = QApplication::exec();
         }
     }

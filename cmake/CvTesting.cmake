@@ -1,9 +1,11 @@
-# cv_add_test(NAME SOURCES a.cpp ... LIBS lib ... [DISPLAY offscreen|xvfb|tray] [TIMEOUT s])
+# cv_add_test(NAME SOURCES a.cpp ... LIBS lib ... [DISPLAY offscreen|xvfb|tray|wm|dbus] [TIMEOUT s])
 # Builds one QtTest executable and registers it with CTest. Every run gets a
 # throwaway HOME (tests/run-test.sh), so no test touches the real user's files.
 #   offscreen (default): widget tests on Qt's offscreen platform
 #   xvfb:  a private Xvfb server without a system tray
 #   tray:  a private Xvfb server with trayer as the system tray
+#   wm:    the same with openbox as the window manager
+#   dbus:  a private Xvfb server and a private D-Bus session bus, nothing else
 function(cv_add_test NAME)
   cmake_parse_arguments(T "" "DISPLAY;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_DISPLAY)

@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
+class QObject;
 class QProcess;
 
 namespace platform {
@@ -75,5 +77,31 @@ QString desktopEntryText(const QString &templateText, const QString &entryName,
 // ProgramArguments filled in; an unreadable template yields the same keys built anew.
 QString launchAgentText(const QString &templateText, const QString &label,
                         const QString &executablePath);
+
+} // namespace platform
+
+namespace platform {
+
+// ---- The desktop's notification area -------------------------------------
+// Asked of the desktop itself, never of Qt: Qt decides once per process whether
+// the D-Bus tray exists, so asking it before the panel is up would keep the
+// program off that tray for good.
+// A StatusNotifierWatcher on the session bus with a registered host (KDE
+// Plasma, GNOME with AppIndicator, Xfce, LXQt, ...).
+bool statusNotifierHostRegistered();
+// An owner of the X selection "_NET_SYSTEM_TRAY_S<screen>" (an XEmbed tray).
+bool xembedTrayOwned();
+// Either of the above on Linux; true elsewhere, where the system's own tray is
+// always there and Qt asks it every time.
+bool desktopTrayPresent();
+
+// Whether the desktop's notifications server reads markup in a notification's
+// body (its "body-markup" capability); such a body must carry outside text escaped.
+bool notificationsTakeMarkup();
+
+// Calls `callback` (in `context`'s thread, for as long as `context` lives) each
+// time a StatusNotifierWatcher appears on the session bus: the panel was
+// restarted, and the items it knew are forgotten. A no-op off Linux.
+void onStatusNotifierWatcherStarted(QObject *context, std::function<void()> callback);
 
 } // namespace platform

@@ -13,6 +13,9 @@ PKGS=(
   python3-fonttools python3-brotli python3-pil
   procps
   lintian desktop-file-utils appstream file man-db
+  libxcb1-dev
+  dbus python3-dbus python3-gi
+  haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils openbox
 )
 
 missing=()

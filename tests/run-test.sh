@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Runs one test executable with a throwaway HOME and, when asked, its own X server.
-# Usage: run-test.sh offscreen|xvfb|tray EXECUTABLE [ARGS...]
+# Usage: run-test.sh offscreen|xvfb|tray|wm|dbus EXECUTABLE [ARGS...]
+#   wm:   the tray plus openbox, an EWMH window manager
+#   dbus: an X server and a private D-Bus session bus; the test starts the
+#         desktop's parts (watcher, tray host, notifications) itself
 set -u
 mode=$1; shift
 home=$(mktemp -d "${TMPDIR:-/tmp}/cv-test-home.XXXXXX")
@@ -30,24 +33,35 @@ case "$mode" in
   offscreen)
     export QT_QPA_PLATFORM=offscreen
     ;;
-  xvfb|tray)
+  xvfb|tray|wm|dbus)
     unset QT_QPA_PLATFORM
     dfile="$home/.display"
     Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$dfile" >/dev/null 2>&1 &
     pids+=($!)
     for _ in $(seq 1 100); do [ -s "$dfile" ] && break; sleep 0.05; done
     export DISPLAY=":$(head -n1 "$dfile")"
-    if [ "$mode" = tray ]; then
+    if [ "$mode" = dbus ]; then
+      afile="$home/.bus"
+      dbus-daemon --session --nofork --nopidfile --print-address=9 9>"$afile" >/dev/null 2>&1 &
+      pids+=($!)
+      for _ in $(seq 1 100); do [ -s "$afile" ] && break; sleep 0.05; done
+      DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$afile")"
+      export DBUS_SESSION_BUS_ADDRESS
+    else
+      # no session bus of the caller's: a test sees only the desktop it made
+      unset DBUS_SESSION_BUS_ADDRESS
+    fi
+    if [ "$mode" = tray ] || [ "$mode" = wm ]; then
       # On a busy machine trayer now and then fails to open a display that has
       # only just come up ("cannot open display") and ends; start it again.
       for _attempt in 1 2 3; do
-        trayer --edge top --align right --widthtype request --height 24 --transparent false >/dev/null 2>&1 &
+        trayer --edge top --align right --widthtype request --height 24 --transparent false >"$home/trayer.log" 2>&1 &
         tray_pid=$!
-        # wait until the tray owns the system-tray selection
+        # wait until the tray owns the system-tray selection and its panel is mapped
         for _ in $(seq 1 100); do
           kill -0 "$tray_pid" 2>/dev/null || break
           xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || true
-          xdotool search --class trayer >/dev/null 2>&1 && break
+          xdotool search --onlyvisible --class trayer >/dev/null 2>&1 && break
           sleep 0.1
         done
         kill -0 "$tray_pid" 2>/dev/null && break
@@ -55,6 +69,16 @@ case "$mode" in
       done
       pids+=($tray_pid)
       export CV_TRAY_PID=$tray_pid
+    fi
+    if [ "$mode" = wm ]; then
+      # after the tray: a panel mapped while openbox starts up may never be managed
+      openbox --sm-disable >"$home/openbox.log" 2>&1 &
+      pids+=($!)
+      # wait until the window manager announces itself (slow on a busy machine)
+      for _ in $(seq 1 300); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+      done
     fi
     ;;
   *) echo "run-test.sh: unknown mode $mode" >&2; exit 2 ;;

@@ -9,9 +9,11 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
+#include <QSettings>
 #include <QTimer>
 
 #include "connectdialog.h"
+#include "globals.h"
 #include "platform.h"
 #include "statusdialog.h"
 
@@ -26,11 +28,29 @@ QString launchAgentTemplatePath()
 }
 #endif
 
+// Whether Qt puts the icon on the D-Bus tray. Qt settles that at its first tray
+// question, from whether a StatusNotifier host is registered just then; so this
+// is first called right before that question.
+bool onStatusNotifierTray()
+{
+    static const bool chosen = platform::statusNotifierHostRegistered();
+    return chosen;
+}
+
+// Asks Qt only once the desktop itself shows a tray.
+bool trayReady()
+{
+    if (!platform::desktopTrayPresent())
+        return false;
+    onStatusNotifierTray();
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 } // namespace
 
 bool waitForSystemTray(const QStringList &arguments, int timeoutMs, int intervalMs)
 {
-    if (QSystemTrayIcon::isSystemTrayAvailable())
+    if (trayReady())
         return true;
     if (arguments.size() < 2 || arguments.at(1) != QLatin1String("--auto-start"))
         return false;
@@ -39,13 +59,13 @@ bool waitForSystemTray(const QStringList &arguments, int timeoutMs, int interval
     QTimer poll;
     poll.setInterval(intervalMs);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
-        if (QSystemTrayIcon::isSystemTrayAvailable())
+        if (trayReady())
             loop.exit(1);
     });
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&loop] {
-        loop.exit(QSystemTrayIcon::isSystemTrayAvailable() ? 1 : 0);
+        loop.exit(trayReady() ? 1 : 0);
     });
     poll.start();
     deadline.start(timeoutMs);
@@ -80,12 +100,22 @@ Tray::Tray()
     menu->addAction(openAction);
     menu->addAction(quitAction);
 
+    onStatusNotifierTray();
     icon = new QSystemTrayIcon(this);
     icon->setContextMenu(menu);
     connect(icon, &QSystemTrayIcon::activated, this, &Tray::iconActivated);
 
     setIcon(0);
     icon->setVisible(true);
+    // Qt registers its D-Bus item with the panel's watcher only when the icon is
+    // shown; a restarted panel would never list it again otherwise. (An XEmbed
+    // icon docks into a new tray by itself.)
+    platform::onStatusNotifierWatcherStarted(this, [this] {
+        if (icon->isVisible()) {
+            icon->hide();
+            icon->show();
+        }
+    });
 
     const bool enabled = checkAutoStart();
     autoStartAction->setChecked(enabled);
@@ -133,7 +163,20 @@ QString Tray::autoStartTemplate()
 
 void Tray::open()
 {
-    consoleDialog->show();
+    // A console that is hidden, minimised or covered comes back in front, with
+    // the focus; a maximised one stays maximised.
+    ConnectDialog *console = consoleDialog.get();
+    if (console->windowState() & Qt::WindowMinimized) {
+        // Qt takes a window out of the maximised state when it minimises it; what
+        // the user had is what the title bar stored.
+        Qt::WindowStates restored = console->windowState() & ~Qt::WindowMinimized;
+        if (traySettings->value(QStringLiteral("fullscreen")).toBool())
+            restored |= Qt::WindowMaximized;
+        console->setWindowState(restored);
+    }
+    console->show();
+    console->raise();
+    console->activateWindow();
 }
 
 void Tray::setIcon(int index)
@@ -149,7 +192,7 @@ void Tray::iconActivated(QSystemTrayIcon::ActivationReason reason)
     switch (reason) {
     case QSystemTrayIcon::Trigger:
     case QSystemTrayIcon::DoubleClick:
-        consoleDialog->show();
+        open();
         break;
     default:
         break;
@@ -162,7 +205,10 @@ void Tray::showMessage(QString title, QString Content)
     const int msecs = 3000;
     if (messageHook)
         messageHook(title, Content, kind, msecs);
-    icon->showMessage(title, Content, kind, msecs);
+    // On the D-Bus tray the text becomes a desktop notification; a server that
+    // reads markup there would read it in a workspace's name.
+    const bool escape = onStatusNotifierTray() && platform::notificationsTakeMarkup();
+    icon->showMessage(title, escape ? Content.toHtmlEscaped() : Content, kind, msecs);
 }
 
 void Tray::quit()

@@ -16,10 +16,11 @@ class QMenu;
 class ConnectDialog;
 class StatusDialog;
 
-// Whether a system tray is there to live in. Started with "--auto-start" (the
-// first argument after the program path), the program may run at login before
-// the desktop's tray exists, so it then waits for one, polling every
-// `intervalMs` with the event loop running, for up to `timeoutMs`.
+// Whether a system tray is there to live in: an XEmbed tray or a D-Bus
+// (StatusNotifier) host, each asked of the desktop before Qt is asked. Started
+// with "--auto-start" (the first argument after the program path), the program
+// may run at login before the desktop's tray exists, so it then waits for one,
+// polling every `intervalMs` with the event loop running, for up to `timeoutMs`.
 bool waitForSystemTray(const QStringList &arguments, int timeoutMs = 30000, int intervalMs = 250);
 
 class Tray : public QDialog
@@ -54,7 +55,8 @@ public:
     StatusDialog *statusWindow() const { return statusDialog.get(); }
 
 public slots:
-    // Shows the console rather than this never-shown dialog.
+    // Shows the console rather than this never-shown dialog: restored if
+    // minimised, raised and focused.
     void open() override;
 
 private slots:

@@ -4,6 +4,7 @@
 #include <QUuid>
 
 #include "instanceguard.h"
+#include "otheruser.h"
 #include "testsupport.h"
 
 class TestInstanceGuard : public QObject
@@ -28,6 +29,53 @@ private slots:
         // SHA-1 of "abc" is a published test vector.
         QCOMPARE(InstanceGuard::key(QStringLiteral("a"), QStringLiteral("bc")),
                  QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d"));
+    }
+
+    void userKeyCarriesTheUser()
+    {
+        const QString base = uniqueKey();
+        QCOMPARE(InstanceGuard::userKey(base), base + QStringLiteral("_uid") + QString::number(::getuid()));
+        InstanceGuard guard(base);
+        QCOMPARE(guard.userBaseKey(), InstanceGuard::userKey(base));
+    }
+
+    // One user's copy must not stop another user's, before or after it is killed;
+    // each user still runs one copy only.
+    void otherUserRunsBesideAndAfterFirst()
+    {
+        if (!cvtest::canActAsOtherUser())
+            QSKIP("needs root to start a copy as another user");
+        const QString key = uniqueKey();
+        QProcess mine;
+        mine.start(holderPath(), {key});
+        QVERIFY(mine.waitForReadyRead(10000));
+        QCOMPARE(mine.readLine().trimmed(), QByteArray("running"));
+
+        QProcess theirs;
+        cvtest::runAsOtherUser(theirs);
+        theirs.start(holderPath(), {key});
+        QVERIFY(theirs.waitForReadyRead(10000));
+        QCOMPARE(theirs.readLine().trimmed(), QByteArray("running"));
+
+        QProcess theirSecond;
+        cvtest::runAsOtherUser(theirSecond);
+        theirSecond.start(holderPath(), {key});
+        QVERIFY(theirSecond.waitForFinished(10000));
+        QCOMPARE(theirSecond.readAllStandardOutput().trimmed(), QByteArray("refused"));
+        QCOMPARE(theirSecond.exitCode(), 0);
+
+        // The first user's copy dies; the other user starts again and runs.
+        mine.kill();
+        mine.waitForFinished();
+        theirs.kill();
+        theirs.waitForFinished();
+        QProcess again;
+        cvtest::runAsOtherUser(again);
+        again.start(holderPath(), {key});
+        QVERIFY(again.waitForReadyRead(10000));
+        QCOMPARE(again.readLine().trimmed(), QByteArray("running"));
+        again.kill();
+        again.waitForFinished();
     }
 
     void environmentReplacesBaseKey()

@@ -69,6 +69,68 @@ QPoint trayIconCenter()
     return r.width() >= 16 ? r.center() : QPoint();
 }
 
+QString wmState(qulonglong window)
+{
+    const QString out = run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window),
+                                                      QStringLiteral("WM_STATE")});
+    const int at = out.indexOf(QLatin1String("window state: "));
+    return at < 0 ? QString() : out.mid(at + 14).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+namespace {
+// The window ids of a root window property such as "_NET_ACTIVE_WINDOW(WINDOW): window id # 0x1, 0x2".
+QList<qulonglong> rootWindows(const QString &property)
+{
+    QList<qulonglong> ids;
+    const QString out = run(QStringLiteral("xprop"), {QStringLiteral("-root"), property});
+    const int hash = out.indexOf(QLatin1Char('#'));
+    if (hash < 0)
+        return ids;
+    for (const QString &item : out.mid(hash + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qulonglong id = item.trimmed().toULongLong(&ok, 16);
+        if (ok)
+            ids << id;
+    }
+    return ids;
+}
+} // namespace
+
+qulonglong activeWindow()
+{
+    const QList<qulonglong> ids = rootWindows(QStringLiteral("_NET_ACTIVE_WINDOW"));
+    return ids.isEmpty() ? 0 : ids.first();
+}
+
+QList<qulonglong> stackingOrder()
+{
+    return rootWindows(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
+}
+
+QRect workArea()
+{
+    const QString out = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")});
+    const QStringList parts = out.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (parts.size() < 4)
+        return {};
+    return QRect(parts.at(0).trimmed().toInt(), parts.at(1).trimmed().toInt(), parts.at(2).trimmed().toInt(),
+                 parts.at(3).trimmed().toInt());
+}
+
+void drag(const QPoint &from, const QPoint &to)
+{
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(from.x()),
+             QString::number(from.y()), QStringLiteral("mousedown"), QStringLiteral("1")});
+    constexpr int steps = 5;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint p = from + (to - from) * i / steps;
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()),
+                 QString::number(p.y())});
+        QTest::qWait(50);
+    }
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
 void click(const QPoint &p, int button)
 {
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()),

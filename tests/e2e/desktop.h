@@ -24,7 +24,17 @@ QRect geometry(qulonglong window);
 // panel, where a window search does not find it.
 QPoint trayIconCenter();
 
+// What an EWMH window manager says: the ICCCM state ("Normal", "Iconic", or empty
+// when unmapped), the active window, the stacking order (bottom first) and the
+// work area of the first desktop.
+QString wmState(qulonglong window);
+qulonglong activeWindow();
+QList<qulonglong> stackingOrder();
+QRect workArea();
+
 void click(const QPoint &screenPos, int button = 1);
+// Presses at `from`, moves to `to` in a few steps and releases: a drag.
+void drag(const QPoint &from, const QPoint &to);
 void type(const QString &text);
 void key(const QString &keys);
 bool screenshot(const QString &path);

@@ -1,0 +1,279 @@
+// The whole program on a desktop whose tray is the D-Bus StatusNotifierItem
+// protocol (KDE Plasma, GNOME with AppIndicator, Xfce, LXQt): a private session
+// bus with a watcher, a tray host and a notifications server, in Xvfb. The panel
+// comes up only after the program (a start at login), its menu is read and
+// clicked over com.canonical.dbusmenu, the balloon is read back from the
+// notifications server, the panel restarts, and Quit from the menu ends it all.
+// The slots run in order and share the running program.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include "desktop.h"
+#include "platform.h"
+#include "sni.h"
+#include "testsupport.h"
+
+using namespace desktop;
+
+namespace {
+
+const QString kHost = QStringLiteral("acme.carrowvane.cloud");
+const QString kInvoiceBot = QStringLiteral("6f1c2a3e-4b5d-4e6f-8a7b-1c2d3e4f5a01");
+const QString kConsoleTitle = QStringLiteral("Carrowvane Connect");
+// Places inside the console window, from its top-left corner.
+const QPoint kWorkspaceField(596, 293);
+const QPoint kFirstRobotRow(146, 166);
+const QPoint kMenuConnect(40, 10);
+// The title bar's close button, from the console's top-right corner.
+const QPoint kCloseFromTopRight(-27, 28);
+
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> pids;
+    const QByteArray text = cvtest::readFile(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    for (const QByteArray &id : text.split(' ')) {
+        if (!id.trimmed().isEmpty())
+            pids << id.trimmed().toLongLong();
+    }
+    return pids;
+}
+
+// Living, not a zombie.
+bool alive(qint64 pid)
+{
+    const QByteArray stat = cvtest::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.isEmpty())
+        return false;
+    const int close = stat.lastIndexOf(')');
+    return close > 0 && stat.mid(close + 2, 1) != "Z";
+}
+
+} // namespace
+
+class TestDBusTray : public QObject
+{
+    Q_OBJECT
+
+    QProcess *m_app = nullptr;
+    QString m_runtimeDir;
+    QString m_shots;
+    sni::Panel m_panel;
+    std::unique_ptr<sni::Notifications> m_notes;
+
+    QString program() const { return cvtest::binDir() + QStringLiteral("/carrowvane-tray"); }
+
+    void shot(const QString &name)
+    {
+        QDir().mkpath(m_shots);
+        QVERIFY(screenshot(m_shots + QLatin1Char('/') + name));
+    }
+
+    qulonglong consoleWindow() const { return windowByName(kConsoleTitle, m_app->processId()); }
+    QRect console() const
+    {
+        const qulonglong w = consoleWindow();
+        return w ? geometry(w) : QRect();
+    }
+
+    bool robotHeld(const QString &robotId) const
+    {
+        const QString file = m_runtimeDir + QStringLiteral("/%1_%2.lock").arg(kHost, robotId);
+        if (!QFile::exists(file))
+            return false;
+        int code = 0;
+        run(QStringLiteral("flock"), {QStringLiteral("-n"), QStringLiteral("-E"), QStringLiteral("99"),
+                                      file, QStringLiteral("true")}, &code);
+        return code == 99;
+    }
+
+    // The menu as the panel reads it; fails the test when it cannot be read.
+    sni::MenuNode menu()
+    {
+        bool ok = false;
+        sni::MenuNode root;
+        waitFor([&] { root = sni::itemMenu(&ok); return ok; }, 10000);
+        if (!ok)
+            qWarning("the item's menu could not be read");
+        return root;
+    }
+
+    int entryId(const QString &label)
+    {
+        const sni::MenuNode root = menu();
+        const sni::MenuNode *node = root.find(label);
+        return node ? node->id : -1;
+    }
+
+    void closeConsole()
+    {
+        const QRect c = console();
+        QVERIFY(c.isValid());
+        click(QPoint(c.right() + 1, c.top()) + kCloseFromTopRight);
+        QVERIFY(waitFor([this] { return consoleWindow() == 0; }, 10000));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_runtimeDir = QDir::homePath() + QStringLiteral("/sim-runtime");
+        qputenv("CARROWVANE_SIM_RUNTIME_DIR", m_runtimeDir.toUtf8());
+        qputenv("CARROWVANE_SIM_LOG_INTERVAL_MS", "300");
+        m_shots = qEnvironmentVariable("CV_SCREENSHOT_DIR", QDir::homePath() + QStringLiteral("/shots"));
+        QVERIFY(QFile::exists(program()));
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "needs a private session bus");
+        m_notes = std::make_unique<sni::Notifications>(QDir::homePath() + QStringLiteral("/notifications.jsonl"));
+        QVERIFY(m_notes->start());
+        // No panel yet, and no XEmbed tray at all.
+        QVERIFY(!sni::hostRegistered());
+        QVERIFY(!platform::xembedTrayOwned());
+    }
+
+    void panelAfterTheProgramAtLogin()
+    {
+        m_app = new QProcess(this);
+        m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_app->start(program(), {QStringLiteral("--auto-start")});
+        QVERIFY(m_app->waitForStarted());
+
+        // The panel comes up three seconds after the program; meanwhile the
+        // program waits without a word.
+        QElapsedTimer panelDelay;
+        panelDelay.start();
+        waitFor([&] { return m_app->state() != QProcess::Running || panelDelay.elapsed() >= 3000; }, 10000);
+        QCOMPARE(m_app->state(), QProcess::Running);
+        QCOMPARE(windowByName(QStringLiteral("Carrowvane"), m_app->processId()), 0ull);
+        QVERIFY(m_panel.start());
+
+        QVERIFY2(waitFor([] { return !sni::registeredItems().isEmpty(); }, 30000),
+                 "the program's item never registered with the watcher");
+        QVERIFY(waitFor([this] { return consoleWindow() != 0; }, 20000));
+        shot(QStringLiteral("dbus-tray-start.png"));
+    }
+
+    void menuOverDBusMenu()
+    {
+        const sni::MenuNode root = menu();
+        QStringList top;
+        for (const sni::MenuNode &n : root.children)
+            top << (n.properties.value(QStringLiteral("type")).toString() == QLatin1String("separator")
+                        ? QStringLiteral("-") : n.label());
+        QCOMPARE(top, (QStringList{QStringLiteral("Settings"), QStringLiteral("-"), QStringLiteral("_Get Logs"),
+                                   QStringLiteral("_Open"), QStringLiteral("_Quit")}));
+        const sni::MenuNode *settings = root.find(QStringLiteral("Settings"));
+        QVERIFY(settings);
+        QCOMPARE(settings->children.size(), 2);
+        QCOMPARE(settings->children.at(0).label(), QStringLiteral("_Auto-Start"));
+        QCOMPARE(settings->children.at(1).label(), QStringLiteral("_Do not Auto-Start"));
+        for (const sni::MenuNode &n : settings->children)
+            QCOMPARE(n.properties.value(QStringLiteral("toggle-type")).toString(), QStringLiteral("checkmark"));
+
+        // No entry yet: "Do not Auto-Start" carries the mark.
+        const QString entry = platform::autoStartFilePath(QStringLiteral("carrowvane-tray"));
+        QVERIFY(!QFile::exists(entry));
+        QCOMPARE(settings->children.at(0).toggleState(), 0);
+        QCOMPARE(settings->children.at(1).toggleState(), 1);
+
+        // Clicking the entries over D-Bus writes and removes the login entry, and the marks follow.
+        struct Step { QString label; bool entryExists; int autoMark; int noAutoMark; };
+        const QList<Step> steps{{QStringLiteral("_Auto-Start"), true, 1, 0},
+                                {QStringLiteral("_Do not Auto-Start"), false, 0, 1}};
+        for (const Step &step : steps) {
+            QVERIFY(sni::clickMenuEntry(entryId(step.label)));
+            QVERIFY2(waitFor([&] { return QFile::exists(entry) == step.entryExists; }, 10000),
+                     qPrintable(step.label));
+            QVERIFY(waitFor([&] {
+                const sni::MenuNode now = menu();
+                const sni::MenuNode *a = now.find(QStringLiteral("_Auto-Start"));
+                const sni::MenuNode *b = now.find(QStringLiteral("_Do not Auto-Start"));
+                return a && b && a->toggleState() == step.autoMark && b->toggleState() == step.noAutoMark;
+            }, 10000));
+        }
+    }
+
+    void activateAndOpenShowTheConsole()
+    {
+        closeConsole();
+        QVERIFY(sni::activateItem());
+        QVERIFY(waitFor([this] { return consoleWindow() != 0; }, 10000));
+
+        closeConsole();
+        QVERIFY(sni::clickMenuEntry(entryId(QStringLiteral("_Open"))));
+        QVERIFY(waitFor([this] { return consoleWindow() != 0; }, 10000));
+    }
+
+    void connectedRobotNotifies()
+    {
+        const QRect c = console();
+        click(c.topLeft() + kWorkspaceField);
+        type(QStringLiteral("acme"));
+        key(QStringLiteral("Tab"));
+        type(QStringLiteral("demo@carrowvane.cloud"));
+        key(QStringLiteral("Tab"));
+        type(QStringLiteral("carrowvane"));
+        key(QStringLiteral("Return"));
+        QTest::qWait(1500);   // the robot list follows the sign-in
+
+        const QPoint row = c.topLeft() + kFirstRobotRow;
+        QVERIFY(waitFor([&] {
+            click(row, 3);
+            QTest::qWait(400);
+            click(row + kMenuConnect);
+            return waitFor([this] { return robotHeld(kInvoiceBot); }, 5000);
+        }, 30000));
+
+        QVERIFY(waitFor([this] { return !m_notes->received().isEmpty(); }, 15000));
+        const QList<QVariantMap> notes = m_notes->received();
+        QCOMPARE(notes.size(), 1);
+        const QVariantMap note = notes.first();
+        QCOMPARE(note.value(QStringLiteral("summary")).toString(), QStringLiteral("Carrowvane"));
+        QCOMPARE(note.value(QStringLiteral("body")).toString(), QStringLiteral("Robot connected to Acme"));
+        QCOMPARE(note.value(QStringLiteral("app_icon")).toString(), QStringLiteral("dialog-information"));
+        shot(QStringLiteral("dbus-tray-connected.png"));
+    }
+
+    void panelRestartBringsTheItemBack()
+    {
+        m_panel.stop();
+        QVERIFY(sni::registeredItems().isEmpty());
+        QVERIFY(m_panel.start());
+        QVERIFY2(waitFor([] { return !sni::registeredItems().isEmpty(); }, 10000),
+                 "the item did not come back to the restarted panel");
+        // Nothing is lost: the program runs, the robot stays connected, the menu works.
+        QCOMPARE(m_app->state(), QProcess::Running);
+        QVERIFY(robotHeld(kInvoiceBot));
+        closeConsole();
+        QVERIFY(sni::clickMenuEntry(entryId(QStringLiteral("_Open"))));
+        QVERIFY(waitFor([this] { return consoleWindow() != 0; }, 10000));
+    }
+
+    void quitFromTheMenuEndsEverything()
+    {
+        const QList<qint64> children = childrenOf(m_app->processId());
+        QVERIFY(!children.isEmpty());   // the runner and the agent
+        QVERIFY(sni::clickMenuEntry(entryId(QStringLiteral("_Quit"))));
+        QVERIFY(m_app->waitForFinished(20000));
+        QCOMPARE(m_app->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_app->exitCode(), 0);
+        for (qint64 pid : children)
+            QVERIFY2(waitFor([pid] { return !alive(pid); }, 10000), qPrintable(QString::number(pid)));
+        QVERIFY(!robotHeld(kInvoiceBot));
+        QVERIFY(waitFor([] { return sni::registeredItems().isEmpty(); }, 10000));
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_app && m_app->state() != QProcess::NotRunning) {
+            m_app->kill();
+            m_app->waitForFinished();
+        }
+        m_panel.stop();
+        m_notes.reset();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDBusTray)
+#include "tst_dbustray.moc"
