@@ -416,9 +416,8 @@ void ConnectDialog::doDisconnect(Session *s, bool exiting)
         item->setForeground(0, QBrush(QColor(QRgb(0xFF0000))));
 
     const bool wasShown = [s] {
-        for (QWidget *page : {s->signInPage.data(), s->logPage.data(), s->noRobotsPage.data(),
-                              s->offlinePage.data()}) {
-            if (page && !page->isHidden())
+        for (QWidget *page : s->builtPages()) {
+            if (!page->isHidden())
                 return true;
         }
         return false;

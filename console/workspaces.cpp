@@ -581,13 +581,7 @@ void ConnectDialog::retireSession(Session *session)
     session->runner = nullptr;
     session->agent = nullptr;
     session->signingIn = false;
-    for (QWidget *page : {session->signInPage.data(), session->logPage.data(), session->noRobotsPage.data(),
-                          session->offlinePage.data()}) {
-        if (page) {
-            page->hide();
-            page->deleteLater();
-        }
-    }
+    session->closePages();
     session->deleteLater();
 }
 
