@@ -228,7 +228,8 @@ void ConnectDialog::robotsListed(Session *s, QList<RobotInfo *> robots)
         for (size_t i = 0; i < fresh.size(); ++i) {
             const RobotInfo *robot = fresh[i];
             QTreeWidgetItem *item = items.at(qsizetype(i));
-            auto row = std::make_unique<TreeItem>(robot->name);
+            // Built inside the tree: a styled row moved in is styled twice.
+            auto row = std::make_unique<TreeItem>(robot->name, ws->tree->viewport());
             row->setConnectedLook(false);
             if (isRobotLocked(robot->id)) {
                 row->lockEntry()->trigger();
