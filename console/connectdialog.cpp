@@ -47,8 +47,6 @@ ConnectDialog::ConnectDialog(QWidget *parent)
     // workspaces built took a fifth of the start-up.
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::FramelessWindowHint);
-    shownPage = ui->ws_widget;
-    shownTree = ui->treeView;
 
     // The tray passes itself only to hear about hiding; the window has no Qt parent.
     if (parent)

@@ -89,6 +89,13 @@ private:
     void restoreWorkspaces(bool autoStart);
     Session *buildSessionPanel(Workspace *workspace, std::unique_ptr<RobotInfo> robot,
                                const QModelIndex &headerIndex, const QModelIndex &robotIndex);
+    // A session's pages, one function each; all but the sign-in page are
+    // built when first asked for.
+    QWidget *newPage();
+    void buildSignInPage(Session *s);
+    void buildLogPage(Session *s);
+    void buildNoRobotsPage(Session *s);
+    void buildOfflinePage(Session *s);
     void showPage(QWidget *page);
     void showTree(TreeWidget *tree);
 
@@ -149,7 +156,7 @@ private:
     bool dialogOpen = false;
     // The children's own notices ("already connected"): one open at a time.
     QPointer<QDialog> childNotice;
-    // The page and the tree on display (the form's "ws_widget" and "treeView" slots).
+    // The page and the tree on display.
     QPointer<QWidget> shownPage;
     QPointer<QTreeView> shownTree;
 };

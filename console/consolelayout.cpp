@@ -53,13 +53,14 @@ const char kLogViewStyle[] =
     "font-size: 1.1em; background-color: #36393f; color: #fff; margin: 0px; padding: 8px; "
     "selection-background-color: #c0cdda; border: 0; ";
 
-QStringList list(std::initializer_list<const char *> values)
-{
-    QStringList out;
-    for (const char *v : values)
-        out << QString::fromLatin1(v);
-    return out;
-}
+const ButtonPalette kSignInPalette{{"#8e9297", "#3ba55d", "#328c4f", "#45bf6c"}, {"#36393f", "#ecf2f5"},
+                                   {"6px"}, "transparent", "0px", "8px 16px", "64px", "0px"};
+const ButtonPalette kConnectPalette{{"#c0cdda", "#3ba55d", "#328c4f", "#45bf6c"}, {"#8e9297", "#ecf2f5"},
+                                    {"6px"}, "transparent", "0px", "8px 16px", "64px", "0px"};
+const ButtonPalette kSearchOptionPalette{{"transparent", "transparent", "#36393f", "transparent"}, {"#fff"},
+                                        {"4px"}, "transparent", "0px", "4px", "0px", "0px"};
+const ButtonPalette kClearLogsPalette{{"transparent", "transparent", "#40444b", "#40444b"}, {"#fff"},
+                                      {"4px"}, "#2f3136", "0px", "4px", "0px", "0px"};
 
 // Escape in a search field clears the search first; only with nothing to
 // clear does it go on to the window (which hides).
@@ -210,62 +211,12 @@ void Ui::ConnectDialog::setupUi(QDialog *dialog)
         "color: #fff;\nfont-weight: bold;\nfont-size: 14px;\nborder-bottom: 1px solid #325170;\n"
         "text-align: left;\npadding: 12px 18px;\nborder: 0;\noutline: 0;"));
     ws_v_layout->addWidget(btn_workspace_name);
-    treeView = new QTreeView(scrollAreaWidgetContents_4);
-    treeView->setObjectName(QStringLiteral("treeView"));
-    treeView->setDragEnabled(true);
-    treeView->setDragDropMode(QAbstractItemView::InternalMove);
-    ws_v_layout->addWidget(treeView);
     gridLayout_3->addLayout(ws_v_layout, 0, 0, 1, 1);
     scrollArea->setWidget(scrollAreaWidgetContents_4);
     gridLayout_2->addWidget(scrollArea, 0, 0, 1, 1);
     inner_h_layout_2->addWidget(tabBarWidget);
 
-    // 3. The page placeholder.
-    ws_widget = new QWidget(dialog);
-    ws_widget->setObjectName(QStringLiteral("ws_widget"));
-    ws_widget->setStyleSheet(QStringLiteral("background-color: #567aa0"));
-    verticalLayout = new QVBoxLayout(ws_widget);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    label = new QLabel(ws_widget);
-    label->setObjectName(QStringLiteral("label"));
-    label->setPixmap(QPixmap(QStringLiteral(":/images/carrowvane-logo-alt.png")));
-    label->setMargin(12);
-    verticalLayout->addWidget(label);
-    formLayout = new QFormLayout();
-    formLayout->setObjectName(QStringLiteral("formLayout"));
-    label_2 = new QLabel(ws_widget);
-    label_2->setObjectName(QStringLiteral("label_2"));
-    formLayout->setWidget(0, QFormLayout::LabelRole, label_2);
-    lineEdit = new QLineEdit(ws_widget);
-    lineEdit->setObjectName(QStringLiteral("lineEdit"));
-    formLayout->setWidget(0, QFormLayout::FieldRole, lineEdit);
-    label_3 = new QLabel(ws_widget);
-    label_3->setObjectName(QStringLiteral("label_3"));
-    formLayout->setWidget(1, QFormLayout::LabelRole, label_3);
-    lineEdit_2 = new QLineEdit(ws_widget);
-    lineEdit_2->setObjectName(QStringLiteral("lineEdit_2"));
-    formLayout->setWidget(1, QFormLayout::FieldRole, lineEdit_2);
-    label_4 = new QLabel(ws_widget);
-    label_4->setObjectName(QStringLiteral("label_4"));
-    formLayout->setWidget(2, QFormLayout::LabelRole, label_4);
-    lineEdit_3 = new QLineEdit(ws_widget);
-    lineEdit_3->setObjectName(QStringLiteral("lineEdit_3"));
-    formLayout->setWidget(2, QFormLayout::FieldRole, lineEdit_3);
-    verticalLayout->addLayout(formLayout);
-    horizontalWidget = new QWidget(ws_widget);
-    horizontalWidget->setObjectName(QStringLiteral("horizontalWidget"));
-    horizontalWidget->setStyleSheet(
-        QStringLiteral("background-color: #3c6084;\nborder-bottom: 1px solid #16324e;"));
-    horizontalLayout = new QHBoxLayout(horizontalWidget);
-    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
-    pushButton_2 = new QPushButton(horizontalWidget);
-    pushButton_2->setObjectName(QStringLiteral("pushButton_2"));
-    horizontalLayout->addWidget(pushButton_2);
-    pushButton = new QPushButton(horizontalWidget);
-    pushButton->setObjectName(QStringLiteral("pushButton"));
-    horizontalLayout->addWidget(pushButton);
-    verticalLayout->addWidget(horizontalWidget);
-    inner_h_layout_2->addWidget(ws_widget);
+    // 3. The session pages join inner_h_layout_2 as they are built.
 
     v_layout->addLayout(inner_h_layout_2);
     gridLayout->addLayout(v_layout, 1, 1, 1, 1);
@@ -278,11 +229,6 @@ void Ui::ConnectDialog::retranslateUi(QDialog *dialog)
     dialog->setWindowTitle(QStringLiteral("Carrowvane Connect"));
     versionText->setText(QStringLiteral("v24.7.0"));
     btn_workspace_name->setText(QStringLiteral("Workspace"));
-    label_2->setText(QStringLiteral("TextLabel"));
-    label_3->setText(QStringLiteral("TextLabel"));
-    label_4->setText(QStringLiteral("TextLabel"));
-    pushButton_2->setText(QStringLiteral("PushButton"));
-    pushButton->setText(QStringLiteral("PushButton"));
 }
 
 // ---------------------------------------------------------------------------
@@ -319,24 +265,50 @@ Session *ConnectDialog::buildSessionPanel(Workspace *workspace, std::unique_ptr<
     s->robot = robot ? std::move(robot) : std::make_unique<RobotInfo>();
     s->robotIndex = robotIndex;
 
-    // The pages are built inside the window they are shown in: a finished
-    // page moved into the styled window has the style of every widget on it
-    // worked out a second time.
-    // 1. Sign-in page.
-    auto *signInPage = new QWidget(this);
-    signInPage->setProperty("class", QStringLiteral("connect_widget"));
-    signInPage->setStyleSheet(QStringLiteral("QWidget{background-color: #36393f; padding: 4px}"));
-    auto *signInGrid = new QGridLayout(signInPage);
-    signInGrid->setContentsMargins(0, 0, 0, 0);
-    auto *signInColumn = new QVBoxLayout();
-    signInColumn->setContentsMargins(0, 0, 0, 0);
-    signInGrid->addLayout(signInColumn, 0, 0);
-    signInColumn->addItem(spacer(QSizePolicy::Fixed, QSizePolicy::Expanding));
-    auto *signInLogo = new QLabel(signInPage);
-    signInLogo->setPixmap(QPixmap(QStringLiteral(":/images/carrowvane-logo-alt.png")));
-    signInLogo->setAlignment(Qt::AlignCenter);
-    signInLogo->setStyleSheet(QStringLiteral("margin: 2px; margin-bottom: 32px;"));
-    signInColumn->addWidget(signInLogo);
+    // Only the sign-in page is needed at once (it holds the session's sign-in
+    // data); the others are built when first shown or written to. A stored
+    // workspace shows nothing but its sign-in page until it signs in.
+    buildSignInPage(s);
+    s->logPage.setBuilder([this, s] { buildLogPage(s); });
+    s->logView.setBuilder([s] { s->logPage.data(); });
+    s->noRobotsPage.setBuilder([this, s] { buildNoRobotsPage(s); });
+    s->offlinePage.setBuilder([this, s] { buildOfflinePage(s); });
+    s->currentPage = s->signInPage;
+
+    // A panel replaces any session still registered under the same robot.
+    if (Session *previous = workspace->sessions.value(s->robot->id, nullptr))
+        retireSession(previous);
+    workspace->sessions.insert(s->robot->id, s);
+    return s;
+}
+
+// The pages are built inside the window they are shown in: a finished page
+// moved into the styled window has the style of every widget on it worked out
+// a second time. They join the page area hidden; the console shows one at a time.
+QWidget *ConnectDialog::newPage()
+{
+    auto *page = new QWidget(this);
+    page->hide();
+    ui->inner_h_layout_2->addWidget(page);
+    return page;
+}
+
+void ConnectDialog::buildSignInPage(Session *s)
+{
+    QWidget *page = newPage();
+    page->setProperty("class", QStringLiteral("connect_widget"));
+    page->setStyleSheet(QStringLiteral("QWidget{background-color: #36393f; padding: 4px}"));
+    auto *grid = new QGridLayout(page);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto *column = new QVBoxLayout();
+    column->setContentsMargins(0, 0, 0, 0);
+    grid->addLayout(column, 0, 0);
+    column->addItem(spacer(QSizePolicy::Fixed, QSizePolicy::Expanding));
+    auto *logo = new QLabel(page);
+    logo->setPixmap(QPixmap(QStringLiteral(":/images/carrowvane-logo-alt.png")));
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setStyleSheet(QStringLiteral("margin: 2px; margin-bottom: 32px;"));
+    column->addWidget(logo);
     auto *formRow = new QHBoxLayout();
     formRow->addItem(spacer(QSizePolicy::Expanding, QSizePolicy::Fixed));
     auto *form = new QFormLayout();
@@ -344,16 +316,16 @@ Session *ConnectDialog::buildSessionPanel(Workspace *workspace, std::unique_ptr<
     form->setHorizontalSpacing(24);
     formRow->addLayout(form);
     formRow->addItem(spacer(QSizePolicy::Expanding, QSizePolicy::Fixed));
-    signInColumn->addLayout(formRow);
-    signInColumn->addItem(spacer(QSizePolicy::Fixed, QSizePolicy::Expanding));
+    column->addLayout(formRow);
+    column->addItem(spacer(QSizePolicy::Fixed, QSizePolicy::Expanding));
 
     auto addField = [&](const QString &labelText, const QString &labelStyle, const QString &placeholder,
                         const char *fieldStyle) {
-        auto *label = new QLabel(labelText, signInPage);
+        auto *label = new QLabel(labelText, page);
         label->setFont(regularFont);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setStyleSheet(labelStyle);
-        auto *field = new QLineEdit(signInPage);
+        auto *field = new QLineEdit(page);
         field->setFont(regularFont);
         field->setMaxLength(128);
         field->setPlaceholderText(placeholder);
@@ -374,37 +346,35 @@ Session *ConnectDialog::buildSessionPanel(Workspace *workspace, std::unique_ptr<
                                QStringLiteral("Enter your password"), kPasswordFieldStyle);
     s->passwordEdit->setEchoMode(QLineEdit::Password);
 
-    auto *buttonRow = new QWidget(signInPage);
+    auto *buttonRow = new QWidget(page);
     buttonRow->setMinimumHeight(64);
     auto *buttonRowLayout = new QHBoxLayout(buttonRow);
     buttonRowLayout->setSpacing(0);
     buttonRowLayout->setContentsMargins(0, 0, 0, 0);
     buttonRowLayout->addItem(spacer(QSizePolicy::Expanding, QSizePolicy::Fixed));
-    auto *signInButton = new QLoadingButton(list({"#8e9297", "#3ba55d", "#328c4f", "#45bf6c"}),
-                                            list({"#36393f", "#ecf2f5"}), list({"6px"}),
-                                            QStringLiteral("transparent"), QStringLiteral("0px"),
-                                            QStringLiteral("8px 16px"), QStringLiteral("64px"),
-                                            QStringLiteral("0px"));
+    auto *signInButton = new QLoadingButton(kSignInPalette, buttonRow);
     signInButton->setText(QStringLiteral("Sign In"));
     signInButton->setEnabled(false);
     signInButton->setGif(QStringLiteral(":/images/loading.gif"));
     buttonRowLayout->addWidget(signInButton);
-    form->addRow(new QLabel(signInPage), buttonRow);
+    form->addRow(new QLabel(page), buttonRow);
     s->signInButton = signInButton;
-    s->signInPage = signInPage;
+    s->signInPage = page;
 
     for (QLineEdit *field : {s->workspaceEdit.data(), s->identityEdit.data(), s->passwordEdit.data()}) {
         connect(field, &QLineEdit::textChanged, s, [this, s, field] { validateField(s, field); });
         connect(field, &QLineEdit::returnPressed, s, [this] { completeWorkspace(); });
     }
     connect(signInButton, &QPushButton::clicked, s, [this, s] { handleConnect(s, QString()); });
+}
 
-    // 2. Log page.
-    auto *logPage = new QWidget(this);
-    logPage->setStyleSheet(QStringLiteral("background-color: #36393f"));
-    auto *logLayout = new QVBoxLayout(logPage);
-    logLayout->setContentsMargins(0, 0, 0, 0);
-    auto *toolbar = new QWidget(logPage);
+void ConnectDialog::buildLogPage(Session *s)
+{
+    QWidget *page = newPage();
+    page->setStyleSheet(QStringLiteral("background-color: #36393f"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *toolbar = new QWidget(page);
     toolbar->setObjectName(QStringLiteral("toolbar_widget"));
     toolbar->setStyleSheet(QStringLiteral(
         "QWidget{background-color: #36393f;} QWidget#toolbar_widget{border-bottom: 1px solid #202225;}"));
@@ -433,10 +403,7 @@ Session *ConnectDialog::buildSessionPanel(Workspace *workspace, std::unique_ptr<
     search->setStyleSheet(QString::fromLatin1(kSearchFieldStyle));
     search->addAction(QIcon(QStringLiteral(":/images/search_icon.png")), QLineEdit::LeadingPosition);
     auto optionButton = [&](const QString &icon, const QString &tip) {
-        auto *button = new QButton(list({"transparent", "transparent", "#36393f", "transparent"}),
-                                   list({"#fff"}), list({"4px"}), QStringLiteral("transparent"),
-                                   QStringLiteral("0px"), QStringLiteral("4px"), QStringLiteral("0px"),
-                                   QStringLiteral("0px"));
+        auto *button = new QButton(kSearchOptionPalette, search);
         button->setIcon(QIcon(icon));
         button->setToolTip(tip);
         button->setCheckable(true);
@@ -448,94 +415,92 @@ Session *ConnectDialog::buildSessionPanel(Workspace *workspace, std::unique_ptr<
     QButton *wordMatch = optionButton(QStringLiteral(":/images/match.png"), QStringLiteral("Word match"));
     QButton *caseSensitive = optionButton(QStringLiteral(":/images/case.png"), QStringLiteral("Case sensitive"));
     toolbarLayout->addWidget(search);
-    auto *clearLogs = new QButton(list({"transparent", "transparent", "#40444b", "#40444b"}), list({"#fff"}),
-                                  list({"4px"}), QStringLiteral("#2f3136"), QStringLiteral("0px"),
-                                  QStringLiteral("4px"), QStringLiteral("0px"), QStringLiteral("0px"));
+    auto *clearLogs = new QButton(kClearLogsPalette, toolbar);
     clearLogs->setIcon(QIcon(QStringLiteral(":/images/trash_icon.png")));
     clearLogs->setToolTip(QStringLiteral("Clear Logs"));
     toolbarLayout->addWidget(clearLogs);
-    logLayout->addWidget(toolbar);
+    layout->addWidget(toolbar);
 
-    auto *logView = new QPlainTextEdit(logPage);
+    auto *logView = new QPlainTextEdit(page);
     logView->setReadOnly(true);
     logView->setFont(regularFont);
     logView->setStyleSheet(QString::fromLatin1(kLogViewStyle));
     logView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     logView->setMaximumBlockCount(kMaxLogLines);
-    logLayout->addWidget(logView);
-    s->logPage = logPage;
-    s->logView = logView;
+    layout->addWidget(logView);
+    s->logPage.set(page);
+    s->logView.set(logView);
 
     connect(search, &QLineEdit::returnPressed, s, [this, s, search] { findInLog(s, search); });
     search->installEventFilter(new EscapeClearsField(search));
     connect(wordMatch, &QPushButton::toggled, s, [s](bool on) { s->wordMatch = on; });
     connect(caseSensitive, &QPushButton::toggled, s, [s](bool on) { s->caseSensitive = on; });
     connect(clearLogs, &QPushButton::clicked, s, [this, s] { doClearLogs(s); });
+}
 
-    // 3. No-robots page.
-    auto *noRobotsPage = new QWidget(this);
-    noRobotsPage->setStyleSheet(QStringLiteral("background-color: #36393f"));
-    auto *noRobotsLayout = new QVBoxLayout(noRobotsPage);
-    noRobotsLayout->setContentsMargins(0, 0, 0, 0);
-    noRobotsLayout->addItem(spacer(QSizePolicy::Fixed, QSizePolicy::Expanding));
-    auto *noRobotsLogo = new QLabel(noRobotsPage);
-    noRobotsLogo->setPixmap(QPixmap(QStringLiteral(":/images/carrowvane-logo-alt.png")));
-    noRobotsLogo->setAlignment(Qt::AlignCenter);
-    noRobotsLogo->setStyleSheet(QStringLiteral("margin: 0; margin-bottom: 24px;"));
-    noRobotsLayout->addWidget(noRobotsLogo);
-    auto *noRobotsText = new QLabel(QStringLiteral("There are no robots connected."), noRobotsPage);
-    noRobotsText->setFont(regularFont);
-    noRobotsText->setStyleSheet(QStringLiteral("color: #fff; font-size: 1em;"));
-    noRobotsText->setAlignment(Qt::AlignCenter);
-    noRobotsLayout->addWidget(noRobotsText);
-    noRobotsLayout->addItem(spacer(QSizePolicy::Fixed, QSizePolicy::Expanding));
-    s->noRobotsPage = noRobotsPage;
+void ConnectDialog::buildNoRobotsPage(Session *s)
+{
+    QWidget *page = newPage();
+    page->setStyleSheet(QStringLiteral("background-color: #36393f"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addItem(spacer(QSizePolicy::Fixed, QSizePolicy::Expanding));
+    auto *logo = new QLabel(page);
+    logo->setPixmap(QPixmap(QStringLiteral(":/images/carrowvane-logo-alt.png")));
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setStyleSheet(QStringLiteral("margin: 0; margin-bottom: 24px;"));
+    layout->addWidget(logo);
+    auto *text = new QLabel(QStringLiteral("There are no robots connected."), page);
+    text->setFont(regularFont);
+    text->setStyleSheet(QStringLiteral("color: #fff; font-size: 1em;"));
+    text->setAlignment(Qt::AlignCenter);
+    layout->addWidget(text);
+    layout->addItem(spacer(QSizePolicy::Fixed, QSizePolicy::Expanding));
+    s->noRobotsPage.set(page);
+}
 
-    // 4. Offline page.
-    auto *offlinePage = new QWidget(this);
-    offlinePage->setStyleSheet(QStringLiteral("background-color: #36393f"));
-    auto *offlineLayout = new QVBoxLayout(offlinePage);
-    offlineLayout->setContentsMargins(0, 0, 0, 0);
-    offlineLayout->addItem(spacer(QSizePolicy::Fixed, QSizePolicy::Expanding));
-    auto *offlinePicture = new QLabel(offlinePage);
-    offlinePicture->setPixmap(QPixmap(QStringLiteral(":/images/robot_offline.png"))
-                                  .scaled(72, 121, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    offlinePicture->setAlignment(Qt::AlignCenter);
-    offlinePicture->setStyleSheet(QStringLiteral("margin: 0; margin-bottom: 36px;"));
-    offlineLayout->addWidget(offlinePicture);
-    auto *offlineText = new QLabel(
-        QStringLiteral("This robot is currently offline.\nPlease connect it or select another one."),
-        offlinePage);
-    offlineText->setWordWrap(true);
-    offlineText->setFont(regularFont);
-    offlineText->setStyleSheet(QStringLiteral("color: #fff; font-size: 1em; margin-bottom: 12px;"));
-    offlineText->setAlignment(Qt::AlignCenter);
-    offlineLayout->addWidget(offlineText);
+void ConnectDialog::buildOfflinePage(Session *s)
+{
+    QWidget *page = newPage();
+    page->setStyleSheet(QStringLiteral("background-color: #36393f"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addItem(spacer(QSizePolicy::Fixed, QSizePolicy::Expanding));
+    auto *picture = new QLabel(page);
+    picture->setPixmap(QPixmap(QStringLiteral(":/images/robot_offline.png"))
+                           .scaled(72, 121, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setStyleSheet(QStringLiteral("margin: 0; margin-bottom: 36px;"));
+    layout->addWidget(picture);
+    auto *text = new QLabel(
+        QStringLiteral("This robot is currently offline.\nPlease connect it or select another one."), page);
+    text->setWordWrap(true);
+    text->setFont(regularFont);
+    text->setStyleSheet(QStringLiteral("color: #fff; font-size: 1em; margin-bottom: 12px;"));
+    text->setAlignment(Qt::AlignCenter);
+    layout->addWidget(text);
     auto *connectColumn = new QVBoxLayout();
     connectColumn->setAlignment(Qt::AlignHCenter);
-    auto *connectButton = new QButton(list({"#c0cdda", "#3ba55d", "#328c4f", "#45bf6c"}),
-                                      list({"#8e9297", "#ecf2f5"}), list({"6px"}),
-                                      QStringLiteral("transparent"), QStringLiteral("0px"),
-                                      QStringLiteral("8px 16px"), QStringLiteral("64px"), QStringLiteral("0px"));
+    auto *connectButton = new QButton(kConnectPalette, page);
     connectButton->setText(QStringLiteral("Connect"));
     connectButton->setMaximumWidth(240);
     connectColumn->addWidget(connectButton, 0, Qt::AlignHCenter);
-    offlineLayout->addLayout(connectColumn);
-    offlineLayout->addItem(spacer(QSizePolicy::Fixed, QSizePolicy::Expanding));
-    auto *crashDump = new QCheckBox(QStringLiteral("Send crash dump report"), offlinePage);
+    layout->addLayout(connectColumn);
+    layout->addItem(spacer(QSizePolicy::Fixed, QSizePolicy::Expanding));
+    auto *crashDump = new QCheckBox(QStringLiteral("Send crash dump report"), page);
     crashDump->setToolTip(QStringLiteral("Help us resolve issues when robot crashes"));
     crashDump->setStyleSheet(
         QStringLiteral("color: #BEBEBE; font-size: 12px; margin-top: 64px; margin-left: 16px"));
     crashDump->setChecked(s->sendCrashDump);
-    offlineLayout->addWidget(crashDump);
-    auto *noAttach = new QCheckBox(QStringLiteral("Do not attach to designer"), offlinePage);
+    layout->addWidget(crashDump);
+    auto *noAttach = new QCheckBox(QStringLiteral("Do not attach to designer"), page);
     noAttach->setToolTip(QStringLiteral("You won't see the debug messages and the node colorings in the Flow "
                                         "Designer but robot speed will not be throttled"));
     noAttach->setStyleSheet(QStringLiteral(
         "color: #BEBEBE; font-size: 12px; margin-bottom: 16px; margin-top: 8px; margin-left: 16px"));
     noAttach->setChecked(s->doNotAttach);
-    offlineLayout->addWidget(noAttach);
-    s->offlinePage = offlinePage;
+    layout->addWidget(noAttach);
+    s->offlinePage.set(page);
 
     connect(connectButton, &QPushButton::clicked, s, [this, s] {
         if (TreeItem *row = rowOf(s))
@@ -543,17 +508,4 @@ Session *ConnectDialog::buildSessionPanel(Workspace *workspace, std::unique_ptr<
     });
     connect(crashDump, &QCheckBox::toggled, s, [s](bool on) { s->sendCrashDump = on; });
     connect(noAttach, &QCheckBox::toggled, s, [s](bool on) { s->doNotAttach = on; });
-
-    // Pages join the console's page area hidden; the console shows one at a time.
-    for (QWidget *page : {signInPage, logPage, noRobotsPage, offlinePage}) {
-        page->hide();
-        ui->inner_h_layout_2->addWidget(page);
-    }
-    s->currentPage = signInPage;
-
-    // A panel replaces any session still registered under the same robot.
-    if (Session *previous = workspace->sessions.value(s->robot->id, nullptr))
-        retireSession(previous);
-    workspace->sessions.insert(s->robot->id, s);
-    return s;
 }

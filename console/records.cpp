@@ -20,11 +20,28 @@ Session::Session(Workspace *owner)
 Session::~Session()
 {
     // The pages live in the console's page area; they go with the session.
-    for (QWidget *page : {signInPage.data(), logPage.data(), noRobotsPage.data(), offlinePage.data()}) {
-        if (page) {
-            page->hide();
-            page->deleteLater();
-        }
+    closePages();
+}
+
+QList<QWidget *> Session::builtPages() const
+{
+    QList<QWidget *> pages;
+    for (QWidget *page : {signInPage.data(), logPage.ifBuilt(), noRobotsPage.ifBuilt(), offlinePage.ifBuilt()}) {
+        if (page)
+            pages.append(page);
+    }
+    return pages;
+}
+
+void Session::closePages()
+{
+    logPage.close();
+    logView.close();
+    noRobotsPage.close();
+    offlinePage.close();
+    for (QWidget *page : builtPages()) {
+        page->hide();
+        page->deleteLater();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "robotinfo.h"
@@ -33,6 +34,46 @@ struct Credentials {
     QString password;
 };
 
+// A page (or a widget of one) of a session panel, built the first time
+// anything asks for it: most sessions never show most of their pages. Once
+// built, or once the session is closed, it is never built again.
+template <class T>
+class LazyWidget
+{
+public:
+    // The widget, built now if it has not been.
+    T *data() const
+    {
+        if (!m_done && m_build) {
+            m_done = true;
+            m_build();
+        }
+        return m_widget.data();
+    }
+    operator T *() const { return data(); }
+    T *operator->() const { return data(); }
+    // The widget if it has been built, without building it.
+    T *ifBuilt() const { return m_widget.data(); }
+
+    void setBuilder(std::function<void()> build) { m_build = std::move(build); }
+    void set(T *widget)
+    {
+        m_widget = widget;
+        m_done = true;
+    }
+    // Nothing is built any more (the session is closing).
+    void close()
+    {
+        m_done = true;
+        m_build = nullptr;
+    }
+
+private:
+    QPointer<T> m_widget;
+    mutable bool m_done = false;
+    std::function<void()> m_build;
+};
+
 // One panel of a workspace: the sign-in session (robot id "") or one robot.
 // Retired sessions are released with deleteLater, so a report that is still
 // being delivered never reaches freed memory.
@@ -43,6 +84,11 @@ public:
     explicit Session(Workspace *owner);
     ~Session() override;
 
+    // The pages built so far.
+    QList<QWidget *> builtPages() const;
+    // Builds no more pages and releases the built ones.
+    void closePages();
+
     Workspace *workspace = nullptr;
     QPointer<ProcHandler> runner;
     QPointer<ProcHandler> agent;
@@ -52,10 +98,12 @@ public:
     QPointer<QLineEdit> identityEdit;
     QPointer<QLineEdit> passwordEdit;
     QPointer<QLoadingButton> signInButton;
-    QPointer<QWidget> logPage;
-    QPointer<QPlainTextEdit> logView;
-    QPointer<QWidget> noRobotsPage;
-    QPointer<QWidget> offlinePage;
+    // The log, "no robots" and offline pages are built when first shown or
+    // written to; the sign-in page with the session.
+    LazyWidget<QWidget> logPage;
+    LazyWidget<QPlainTextEdit> logView;
+    LazyWidget<QWidget> noRobotsPage;
+    LazyWidget<QWidget> offlinePage;
     bool doNotAttach = false;
     bool sendCrashDump = true;
     std::unique_ptr<RobotInfo> robot;

@@ -228,7 +228,8 @@ void ConnectDialog::robotsListed(Session *s, QList<RobotInfo *> robots)
         for (size_t i = 0; i < fresh.size(); ++i) {
             const RobotInfo *robot = fresh[i];
             QTreeWidgetItem *item = items.at(qsizetype(i));
-            auto row = std::make_unique<TreeItem>(robot->name);
+            // Built inside the tree: a styled row moved in is styled twice.
+            auto row = std::make_unique<TreeItem>(robot->name, ws->tree->viewport());
             row->setConnectedLook(false);
             if (isRobotLocked(robot->id)) {
                 row->lockEntry()->trigger();
@@ -416,9 +417,8 @@ void ConnectDialog::doDisconnect(Session *s, bool exiting)
         item->setForeground(0, QBrush(QColor(QRgb(0xFF0000))));
 
     const bool wasShown = [s] {
-        for (QWidget *page : {s->signInPage.data(), s->logPage.data(), s->noRobotsPage.data(),
-                              s->offlinePage.data()}) {
-            if (page && !page->isHidden())
+        for (QWidget *page : s->builtPages()) {
+            if (!page->isHidden())
                 return true;
         }
         return false;

@@ -7,14 +7,11 @@ class QFrame;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QScrollArea;
 class QSpacerItem;
-class QTreeView;
 class QVBoxLayout;
 class QWidget;
-class QFormLayout;
 
 namespace Ui {
 
@@ -47,23 +44,9 @@ public:
     QGridLayout *gridLayout_3 = nullptr;
     QVBoxLayout *ws_v_layout = nullptr;
     QPushButton *btn_workspace_name = nullptr;
-    QTreeView *treeView = nullptr;
+    // The workspaces' trees join ws_v_layout below the name.
 
-    // Page placeholder with its designer content, never filled or connected.
-    QWidget *ws_widget = nullptr;
-    QVBoxLayout *verticalLayout = nullptr;
-    QLabel *label = nullptr;
-    QFormLayout *formLayout = nullptr;
-    QLabel *label_2 = nullptr;
-    QLineEdit *lineEdit = nullptr;
-    QLabel *label_3 = nullptr;
-    QLineEdit *lineEdit_2 = nullptr;
-    QLabel *label_4 = nullptr;
-    QLineEdit *lineEdit_3 = nullptr;
-    QWidget *horizontalWidget = nullptr;
-    QHBoxLayout *horizontalLayout = nullptr;
-    QPushButton *pushButton_2 = nullptr;
-    QPushButton *pushButton = nullptr;
+    // The session pages join inner_h_layout_2 beside the robots column.
 
     void setupUi(QDialog *dialog);
     void retranslateUi(QDialog *dialog);

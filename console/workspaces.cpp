@@ -47,6 +47,9 @@ const QRegularExpression &emailPattern()
 
 constexpr int kMinPasswordLength = 7;
 
+const ButtonPalette kWorkspaceButtonPalette{{"#c0cdda", "#292b2f", "#2f3136", "#292b2f"}, {"#fff"}, {"22px"},
+                                            "transparent", "0px 14px 0px 0px", "4px", "36px", "36px"};
+
 QWidget *selectionBar(const Workspace *ws)
 {
     if (!ws || !ws->buttonLayout || ws->buttonLayout->count() < 1)
@@ -102,7 +105,7 @@ Workspace *ConnectDialog::addConnect(int insertIndex)
     ws->buttonLayout->setContentsMargins(0, 0, 0, 0);
 
     // The robot tree: "ROBOTS" header and the disabled "Connect" placeholder.
-    WorkspaceTree built = buildWorkspaceTree(boldFont);
+    WorkspaceTree built = buildWorkspaceTree(boldFont, ui->scrollAreaWidgetContents_4);
     ws->tree = built.tree.release();
     QAbstractItemModel *model = ws->tree->model();
     ws->headerIndex = QPersistentModelIndex(model->index(0, 0));
@@ -113,11 +116,10 @@ Workspace *ConnectDialog::addConnect(int insertIndex)
     ws->tree->clearSelection();
     built.placeholderItem->setSelected(true);
 
-    auto *button = new QButton({QStringLiteral("#c0cdda"), QStringLiteral("#292b2f"), QStringLiteral("#2f3136"),
-                                QStringLiteral("#292b2f")},
-                               {QStringLiteral("#fff")}, {QStringLiteral("22px")}, QStringLiteral("transparent"),
-                               QStringLiteral("0px 14px 0px 0px"), QStringLiteral("4px"), QStringLiteral("36px"),
-                               QStringLiteral("36px"));
+    // The sidebar entry is built inside the strip: selection bar, button, badge.
+    ws->buttonWidget = new QWidget(ui->scrollAreaWidgetContents_2);
+    ws->buttonWidget->setContentsMargins(0, 0, 0, 0);
+    auto *button = new QButton(kWorkspaceButtonPalette, ws->buttonWidget);
     button->setObjectName(QStringLiteral("workspace_button"));
     button->setText(QStringLiteral("WS"));
 
@@ -141,7 +143,7 @@ Workspace *ConnectDialog::addConnect(int insertIndex)
     });
     connect(button, &QPushButton::clicked, ws, [this, ws] { handleWSClicked(ws->id); });
 
-    auto *bar = new QPushButton();
+    auto *bar = new QPushButton(ws->buttonWidget);
     bar->setObjectName(QStringLiteral("selection_bar"));
     bar->setFixedSize(6, 24);
     bar->setStyleSheet(QStringLiteral("background-color: #c0cdda; border-radius: 4px; "
@@ -152,8 +154,6 @@ Workspace *ConnectDialog::addConnect(int insertIndex)
     ws->buttonLayout->addWidget(bar);
     ws->buttonLayout->addWidget(button);
 
-    ws->buttonWidget = new QWidget();
-    ws->buttonWidget->setContentsMargins(0, 0, 0, 0);
     ws->buttonWidget->setLayout(ws->buttonLayout);
     // Entries sit between the "Add Workspace" button and the two trailing items.
     const int last = ui->scroll_v_layout->count() - 2;
@@ -581,13 +581,7 @@ void ConnectDialog::retireSession(Session *session)
     session->runner = nullptr;
     session->agent = nullptr;
     session->signingIn = false;
-    for (QWidget *page : {session->signInPage.data(), session->logPage.data(), session->noRobotsPage.data(),
-                          session->offlinePage.data()}) {
-        if (page) {
-            page->hide();
-            page->deleteLater();
-        }
-    }
+    session->closePages();
     session->deleteLater();
 }
 

@@ -51,7 +51,14 @@ QString QButton::fillStyle(QStringList backgroundColors, QStringList textColors,
 QButton::QButton(QStringList backgroundColors, QStringList textColors, QStringList borderRadii,
                  QString focusBorderColor, QString margin, QString padding, QString minWidth,
                  QString minHeight)
-    : QPushButton(nullptr)
+    : QButton(ButtonPalette{std::move(backgroundColors), std::move(textColors), std::move(borderRadii),
+                            std::move(focusBorderColor), std::move(margin), std::move(padding),
+                            std::move(minWidth), std::move(minHeight)})
+{
+}
+
+QButton::QButton(const ButtonPalette &palette, QWidget *parent)
+    : QPushButton(parent)
     , ui(std::make_unique<Ui::QButton>())
 {
     ui->setupUi(this);
@@ -60,14 +67,14 @@ QButton::QButton(QStringList backgroundColors, QStringList textColors, QStringLi
     connect(this, &QPushButton::clicked, this, &QButton::on_QButton_clicked);
     connect(this, &QPushButton::released, this, &QButton::on_QButton_released);
 
-    m_backgroundColors = padToFour(std::move(backgroundColors));
-    m_textColors = padToFour(std::move(textColors));
-    m_borderRadii = padToFour(std::move(borderRadii));
-    m_focusBorderColor = std::move(focusBorderColor);
-    m_margin = std::move(margin);
-    m_padding = std::move(padding);
-    m_minWidth = std::move(minWidth);
-    m_minHeight = std::move(minHeight);
+    m_backgroundColors = padToFour(palette.backgrounds);
+    m_textColors = padToFour(palette.texts);
+    m_borderRadii = padToFour(palette.radii);
+    m_focusBorderColor = palette.focusBorder;
+    m_margin = palette.margin;
+    m_padding = palette.padding;
+    m_minWidth = palette.minWidth;
+    m_minHeight = palette.minHeight;
 
     setCursor(Qt::PointingHandCursor);
 
@@ -95,6 +102,11 @@ QLoadingButton::QLoadingButton(QStringList backgroundColors, QStringList textCol
     : QButton(std::move(backgroundColors), std::move(textColors), std::move(borderRadii),
               std::move(focusBorderColor), std::move(margin), std::move(padding),
               std::move(minWidth), std::move(minHeight))
+{
+}
+
+QLoadingButton::QLoadingButton(const ButtonPalette &palette, QWidget *parent)
+    : QButton(palette, parent)
 {
 }
 

@@ -10,6 +10,19 @@
 class QMovie;
 class QButton;
 
+// A button's look. Colour and radius lists are in state order: disabled,
+// normal, hover, focus; shorter lists repeat their last entry.
+struct ButtonPalette {
+    QStringList backgrounds{QStringLiteral("#fff")};
+    QStringList texts{QStringLiteral("#fff")};
+    QStringList radii{QStringLiteral("6px")};
+    QString focusBorder = QStringLiteral("transparent");
+    QString margin = QStringLiteral("0px");
+    QString padding = QStringLiteral("4px");
+    QString minWidth = QStringLiteral("0px");
+    QString minHeight = QStringLiteral("0px");
+};
+
 namespace Ui {
 // The designer form "QButton": no child widgets, only the form's own settings.
 class QButton
@@ -33,6 +46,9 @@ public:
                      QString padding = QStringLiteral("4px"),
                      QString minWidth = QStringLiteral("0px"),
                      QString minHeight = QStringLiteral("0px"));
+    // Built inside its parent: a styled button moved into a styled window
+    // has its style worked out a second time.
+    explicit QButton(const ButtonPalette &palette, QWidget *parent = nullptr);
     ~QButton() override;
 
     // The filled style sheet applied at construction.
@@ -77,6 +93,7 @@ public:
                             QString padding = QStringLiteral("4px"),
                             QString minWidth = QStringLiteral("0px"),
                             QString minHeight = QStringLiteral("0px"));
+    explicit QLoadingButton(const ButtonPalette &palette, QWidget *parent = nullptr);
 
     // Creates the movie on the first call; every call stops it and clears the icon.
     void setGif(const QString &fileName);

@@ -51,19 +51,19 @@ QAction *menuEntry(const QString &text, QObject *owner)
 
 // ---- TreeHeader ----
 
-TreeHeader::TreeHeader(QString text)
-    : QLabel(nullptr)
+TreeHeader::TreeHeader(QString text, QWidget *parent)
+    : QLabel(parent)
 {
     const QFont font = rowFont();
 
-    auto *layout = new QHBoxLayout();
+    auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_label = new QLabel(text);
+    m_label = new QLabel(this);
     m_label->setTextFormat(Qt::PlainText);
+    m_label->setText(text);
     m_label->setFont(font);
     m_label->setStyleSheet(kHeaderLabelStyle);
     layout->addWidget(m_label);
-    setLayout(layout);
 
     m_styleSheet = kRowStyle;
     setStyleSheet(m_styleSheet);
@@ -105,15 +105,15 @@ void TreeHeader::mouseReleaseEvent(QMouseEvent *event)
 
 // ---- TreeItem ----
 
-TreeItem::TreeItem(QString text)
-    : QLabel(nullptr)
+TreeItem::TreeItem(QString text, QWidget *parent)
+    : QLabel(parent)
 {
     const QFont font = rowFont();
 
-    auto *layout = new QHBoxLayout();
+    auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_lockIcon = new QLabel();
+    m_lockIcon = new QLabel(this);
     m_lockIcon->setPixmap(QPixmap(QStringLiteral(":/images/lock.png"))
                               .scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     m_lockIcon->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -123,20 +123,19 @@ TreeItem::TreeItem(QString text)
     layout->addWidget(m_lockIcon);
 
     // Robot names come from the cloud: never markup.
-    m_nameLabel = new QLabel(text);
+    m_nameLabel = new QLabel(this);
     m_nameLabel->setTextFormat(Qt::PlainText);
+    m_nameLabel->setText(text);
     m_nameLabel->setFont(font);
     m_nameLabel->setStyleSheet(kItemLabelStyle);
     layout->addWidget(m_nameLabel);
 
-    m_badge = new QLabel(QString::number(m_unreadCount));
+    m_badge = new QLabel(QString::number(m_unreadCount), this);
     m_badge->setFont(font);
     m_badge->setStyleSheet(kBadgeStyle);
     m_badge->setAlignment(Qt::AlignCenter);
     m_badge->hide();
     layout->addWidget(m_badge);
-
-    setLayout(layout);
 
     m_styleSheet = kRowStyle;
     setStyleSheet(m_styleSheet);
@@ -216,6 +215,8 @@ void TreeItem::onContextMenu(QPoint point)
 void TreeItem::setConnectedLook(bool connected)
 {
     m_nameLabel->setProperty("connected", connected);
+    if (!m_nameLabel->testAttribute(Qt::WA_WState_Polished))
+        return;   // styled with the property when first polished
     style()->unpolish(m_nameLabel);
     style()->polish(m_nameLabel);
 }
@@ -253,24 +254,24 @@ TreeWidget::TreeWidget(QWidget *parent)
 {
 }
 
-WorkspaceTree buildWorkspaceTree(const QFont &boldFont)
+WorkspaceTree buildWorkspaceTree(const QFont &boldFont, QWidget *parent)
 {
     WorkspaceTree result;
-    result.tree = std::make_unique<TreeWidget>();
+    result.tree = std::make_unique<TreeWidget>(parent);
     TreeWidget *tree = result.tree.get();
     tree->setDragEnabled(false);
 
     auto *headerItem = new QTreeWidgetItem();
     headerItem->setFlags(headerItem->flags() & ~Qt::ItemIsSelectable);
     tree->addTopLevelItem(headerItem);
-    auto *header = new TreeHeader(QStringLiteral("ROBOTS"));
+    auto *header = new TreeHeader(QStringLiteral("ROBOTS"), tree->viewport());
     // Enabled by the console once the workspace is signed in.
     header->setEnabled(false);
     tree->setItemWidget(headerItem, 0, header);
     headerItem->setForeground(0, QColor(QStringLiteral("#c0cdda")));
 
     auto *placeholderItem = new QTreeWidgetItem(headerItem);
-    auto *placeholder = new TreeItem(QStringLiteral("Connect"));
+    auto *placeholder = new TreeItem(QStringLiteral("Connect"), tree->viewport());
     placeholder->setEnabled(false);
     tree->setItemWidget(placeholderItem, 0, placeholder);
 

@@ -17,7 +17,9 @@ class TreeHeader : public QLabel
 {
     Q_OBJECT
 public:
-    explicit TreeHeader(QString text);
+    // Built inside its parent (normally the tree's viewport): a styled row
+    // moved into a styled tree has its style worked out a second time.
+    explicit TreeHeader(QString text, QWidget *parent = nullptr);
     ~TreeHeader() override;
 
     QLabel *label() const { return m_label; }
@@ -51,7 +53,7 @@ class TreeItem : public QLabel
 {
     Q_OBJECT
 public:
-    explicit TreeItem(QString text);
+    explicit TreeItem(QString text, QWidget *parent = nullptr);
     ~TreeItem() override;
 
     QLabel *lockIcon() const { return m_lockIcon; }
@@ -65,7 +67,8 @@ public:
     QAction *lockEntry() const { return m_lockEntry; }
     QMenu *menu() const { return m_menu.get(); }
 
-    // Sets "connected" on nameLabel and re-polishes it (white when true, grey when false).
+    // Sets "connected" on nameLabel and re-polishes it (white when true, grey when false);
+    // a label not styled yet takes the property with its first polish.
     void setConnectedLook(bool connected);
     void setLockVisible(bool visible);
     int unreadCount() const { return m_unreadCount; }
@@ -113,7 +116,8 @@ public:
 
 // A freshly built workspace tree: the "ROBOTS" header row and the disabled
 // "Connect" placeholder row under it, placeholder selected, tree hidden.
-// The caller takes ownership of `tree` (normally by adding it to a layout).
+// The caller takes ownership of `tree` (normally by adding it to a layout);
+// given a parent, the tree and its rows are built inside it.
 struct WorkspaceTree
 {
     std::unique_ptr<TreeWidget> tree;
@@ -123,4 +127,4 @@ struct WorkspaceTree
     TreeItem *placeholder = nullptr;
 };
 
-WorkspaceTree buildWorkspaceTree(const QFont &boldFont);
+WorkspaceTree buildWorkspaceTree(const QFont &boldFont, QWidget *parent = nullptr);

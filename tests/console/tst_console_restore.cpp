@@ -30,6 +30,7 @@ private slots:
     void windowAndStripAsBuilt();
     void newWorkspaceRecords();
     void newPanelIsHiddenAndDefaulted();
+    void pagesBuiltWhenFirstAskedFor();
     void hidingTellsTheTray();
     void recordsTravelThroughQueuedSignals();
 };
@@ -242,9 +243,11 @@ void TestRestore::windowAndStripAsBuilt()
     QVERIFY(ui->tabBarWidget->isHidden());
     QCOMPARE(ui->tabBarWidget->styleSheet(), QStringLiteral("background-color: #32353b;"));
     QCOMPARE(ui->scrollArea->styleSheet(), QStringLiteral("QScrollArea{border: 0; background-color: #202225;}"));
-    // Placeholders are replaced by the first workspace's tree and page.
-    QVERIFY(ui->ws_widget->isHidden());
-    QVERIFY(ui->treeView->isHidden());
+    // No placeholders: the page and tree on display are the first workspace's.
+    QVERIFY(!dlg.findChild<QWidget *>(QStringLiteral("ws_widget")));
+    QVERIFY(!dlg.findChild<QWidget *>(QStringLiteral("treeView")));
+    QCOMPARE(dlg.findChildren<QTreeView *>().size(), 1);
+    QCOMPARE(ConsoleTestAccess::shownTree(dlg), dlg.findChildren<QTreeView *>().constFirst());
     QCOMPARE(ConsoleTestAccess::shownPage(dlg), wt::signInSession(dlg.currentWs())->signInPage.data());
 
     // "Add Workspace" stays first and the version label last, however many there are.
@@ -377,6 +380,51 @@ void TestRestore::newPanelIsHiddenAndDefaulted()
         tips << b->toolTip();
     tips.sort();
     QCOMPARE(tips, (QStringList{"Case sensitive", "Clear Logs", "Word match"}));
+}
+
+// A stored workspace shows only its sign-in page until it signs in: its log,
+// "no robots" and offline pages are built when first shown or written to,
+// once, and never for a session that is closing.
+void TestRestore::pagesBuiltWhenFirstAskedFor()
+{
+    wt::storeEntries({{wt::kAcme, wt::kIdentity, wt::kPassword, {QStringLiteral("r-1")}},
+                      {wt::kGlobex, wt::kIdentity, wt::kPassword, {}},
+                      {wt::kInitech, wt::kIdentity, wt::kPassword, {}}});
+    ConnectDialog dlg;
+    QCOMPARE(dlg.workspaceIds().size(), 3);
+    const auto labelsSaying = [&dlg](const QString &text) {
+        int n = 0;
+        for (QLabel *label : dlg.findChildren<QLabel *>())
+            n += label->text() == text;
+        return n;
+    };
+    const QString noRobots = QStringLiteral("There are no robots connected.");
+    QCOMPARE(dlg.findChildren<QLineEdit *>().size(), 3 * 3);   // the sign-in fields, nothing else
+    QCOMPARE(dlg.findChildren<QPlainTextEdit *>().size(), 0);
+    QCOMPARE(dlg.findChildren<QCheckBox *>().size(), 0);
+    QCOMPARE(labelsSaying(noRobots), 0);
+
+    Session *a = wt::signInSession(dlg.workspaceById(dlg.workspaceIds().at(0)));
+    Session *b = wt::signInSession(dlg.workspaceById(dlg.workspaceIds().at(1)));
+    QWidget *log = a->logPage;
+    QVERIFY(log);
+    QCOMPARE(log->window(), &dlg);
+    QVERIFY(log->isHidden());
+    QCOMPARE(a->logView->parentWidget(), log);
+    QCOMPARE(a->logPage.data(), log);   // once
+    QCOMPARE(dlg.findChildren<QPlainTextEdit *>().size(), 1);
+    QVERIFY(a->noRobotsPage && a->noRobotsPage->isHidden());
+    QCOMPARE(labelsSaying(noRobots), 1);
+    QCOMPARE(dlg.findChildren<QCheckBox *>().size(), 0);
+
+    // A closing session builds nothing more.
+    b->closePages();
+    QVERIFY(!b->offlinePage);
+    QVERIFY(!b->logView);
+    wt::flushDeletes();
+    QCOMPARE(dlg.findChildren<QCheckBox *>().size(), 0);
+    QCOMPARE(dlg.findChildren<QPlainTextEdit *>().size(), 1);
+    QCOMPARE(dlg.findChildren<QLineEdit *>().size(), 2 * 3 + 1);   // b's sign-in page is gone; a's search field
 }
 
 void TestRestore::hidingTellsTheTray()

@@ -159,6 +159,21 @@ void TestButtons::styleFill()
                              wantRadius[3], margin, padding, minWidth, minHeight};
     QCOMPARE(sheet, fillByHand(bySlot));
 
+    // The named palette gives the same look, the button built inside its parent.
+    {
+        const ButtonPalette palette = QByteArray(QTest::currentDataTag()) == "default button"
+            ? ButtonPalette{}
+            : ButtonPalette{backgrounds, texts, radii, focusBorder, margin, padding, minWidth, minHeight};
+        QWidget parent;
+        QButton named(palette, &parent);
+        QLoadingButton loading(palette, &parent);
+        for (QButton *b : {&named, static_cast<QButton *>(&loading)}) {
+            QCOMPARE(b->parentWidget(), &parent);
+            QCOMPARE(b->styleSheet(), sheet);
+            QCOMPARE(b->filledStyle(), sheet);
+        }
+    }
+
     const Rules rules = parseSheet(sheet);
     const QStringList states{QStringLiteral("QPushButton:disabled"), QStringLiteral("QPushButton"),
                              QStringLiteral("QPushButton:hover"), QStringLiteral("QPushButton:focus")};

@@ -66,6 +66,32 @@ void sendMouse(QWidget *to, QEvent::Type type)
     QApplication::sendEvent(to, &event);
 }
 
+// Counts moves of rows, headers and their labels to another parent once built.
+// (A widget given its parent at construction is still a plain QWidget when
+// it gets it, so it is not counted.)
+class MoveCounter : public QObject
+{
+public:
+    int moves = 0;
+    QStringList moved;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ParentChange) {
+            const auto isRow = [](QObject *o) {
+                return o && (qobject_cast<TreeItem *>(o) || qobject_cast<TreeHeader *>(o));
+            };
+            const bool beingBuilt = watched->metaObject() == &QWidget::staticMetaObject;
+            if (!beingBuilt && (isRow(watched) || isRow(watched->parent()))) {
+                ++moves;
+                moved << QString::fromLatin1(watched->metaObject()->className());
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 class TestTreeRows : public QObject
@@ -84,6 +110,7 @@ private slots:
     void contextMenuOpens();
     void releasesStopAtTheRow();
     void workspaceTree();
+    void builtInsideTheirParent();
 };
 
 void TestTreeRows::newRowShowsOnlyItsName()
@@ -371,6 +398,33 @@ void TestTreeRows::workspaceTree()
     built.tree.reset();
     QVERIFY(header.isNull());
     QVERIFY(placeholder.isNull());
+}
+
+// Rows and the tree are built inside their parents, never moved in after
+// they have been styled (which styles them a second time).
+void TestTreeRows::builtInsideTheirParent()
+{
+    QWidget holder;
+    holder.setStyleSheet(QStringLiteral("background-color: #202225"));
+    holder.show();
+    MoveCounter counter;
+    qApp->installEventFilter(&counter);
+    WorkspaceTree built = buildWorkspaceTree(QFont(), &holder);
+    TreeWidget *tree = built.tree.release();   // holder owns it
+    auto *item = new QTreeWidgetItem(built.headerItem);
+    auto *row = new TreeItem(QStringLiteral("r"), tree->viewport());
+    tree->setItemWidget(item, 0, row);
+    qApp->removeEventFilter(&counter);
+
+    QCOMPARE(tree->parentWidget(), &holder);
+    for (QWidget *w : {static_cast<QWidget *>(built.header), static_cast<QWidget *>(built.placeholder),
+                       static_cast<QWidget *>(row)})
+        QCOMPARE(w->parentWidget(), tree->viewport());
+    QCOMPARE(row->nameLabel()->parentWidget(), row);
+    QCOMPARE(row->badge()->parentWidget(), row);
+    QCOMPARE(row->lockIcon()->parentWidget(), row);
+    QCOMPARE(built.header->label()->parentWidget(), built.header);
+    QVERIFY2(counter.moves == 0, qPrintable(counter.moved.join(QLatin1Char(' '))));
 }
 
 QTEST_MAIN(TestTreeRows)
