@@ -1,6 +1,7 @@
 #include "desktop.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
@@ -166,6 +167,18 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
         QTest::qWait(100);
     }
     return true;
+}
+
+bool robotHeld(const QString &runtimeDir, const QString &host, const QString &robotId)
+{
+    const QString file = runtimeDir + QStringLiteral("/%1_%2.lock").arg(host, robotId);
+    if (!QFile::exists(file))
+        return false;
+    int code = 0;
+    run(QStringLiteral("flock"), {QStringLiteral("-n"), QStringLiteral("-E"), QStringLiteral("99"), file,
+                                  QStringLiteral("true")},
+        &code);
+    return code == 99;
 }
 
 } // namespace desktop

@@ -42,4 +42,21 @@ bool screenshot(const QString &path);
 // Polls until the condition holds or the time runs out, keeping events flowing.
 bool waitFor(const std::function<bool()> &condition, int timeoutMs);
 
+// The demo cloud as the whole-program tests use it, and places inside the
+// console window, from its top-left corner.
+inline const QString kHost = QStringLiteral("acme.carrowvane.cloud");
+inline const QString kIdentity = QStringLiteral("demo@carrowvane.cloud");
+inline const QString kPassword = QStringLiteral("carrowvane");
+inline const QString kInvoiceBot = QStringLiteral("6f1c2a3e-4b5d-4e6f-8a7b-1c2d3e4f5a01");
+inline const QString kConsoleTitle = QStringLiteral("Carrowvane Connect");
+inline const QPoint kWorkspaceField(596, 293);
+inline const QPoint kFirstRobotRow(146, 166);
+// Entries of a robot row's menu, from the point where it was opened.
+inline const QPoint kMenuConnect(40, 10);
+inline const QPoint kMenuDisconnect(40, 76);
+
+// Whether a stand-in runner holds the robot: it keeps a lock file locked for
+// every robot it has connected, in its runtime folder.
+bool robotHeld(const QString &runtimeDir, const QString &host, const QString &robotId);
+
 } // namespace desktop

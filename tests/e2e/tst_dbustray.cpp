@@ -21,13 +21,6 @@ using namespace desktop;
 
 namespace {
 
-const QString kHost = QStringLiteral("acme.carrowvane.cloud");
-const QString kInvoiceBot = QStringLiteral("6f1c2a3e-4b5d-4e6f-8a7b-1c2d3e4f5a01");
-const QString kConsoleTitle = QStringLiteral("Carrowvane Connect");
-// Places inside the console window, from its top-left corner.
-const QPoint kWorkspaceField(596, 293);
-const QPoint kFirstRobotRow(146, 166);
-const QPoint kMenuConnect(40, 10);
 // The title bar's close button, from the console's top-right corner.
 const QPoint kCloseFromTopRight(-27, 28);
 
@@ -79,16 +72,7 @@ class TestDBusTray : public QObject
         return w ? geometry(w) : QRect();
     }
 
-    bool robotHeld(const QString &robotId) const
-    {
-        const QString file = m_runtimeDir + QStringLiteral("/%1_%2.lock").arg(kHost, robotId);
-        if (!QFile::exists(file))
-            return false;
-        int code = 0;
-        run(QStringLiteral("flock"), {QStringLiteral("-n"), QStringLiteral("-E"), QStringLiteral("99"),
-                                      file, QStringLiteral("true")}, &code);
-        return code == 99;
-    }
+    bool robotHeld(const QString &robotId) const { return desktop::robotHeld(m_runtimeDir, kHost, robotId); }
 
     // The menu as the panel reads it; fails the test when it cannot be read.
     sni::MenuNode menu()

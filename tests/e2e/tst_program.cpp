@@ -15,23 +15,6 @@
 
 using namespace desktop;
 
-namespace {
-
-const QString kHost = QStringLiteral("acme.carrowvane.cloud");
-const QString kIdentity = QStringLiteral("demo@carrowvane.cloud");
-const QString kPassword = QStringLiteral("carrowvane");
-const QString kInvoiceBot = QStringLiteral("6f1c2a3e-4b5d-4e6f-8a7b-1c2d3e4f5a01");
-const QString kConsoleTitle = QStringLiteral("Carrowvane Connect");
-
-// Places inside the console window, from its top-left corner.
-const QPoint kWorkspaceField(596, 293);
-const QPoint kFirstRobotRow(146, 166);
-// Entries of a robot row's menu, from the point where it was opened.
-const QPoint kMenuConnect(40, 10);
-const QPoint kMenuDisconnect(40, 76);
-
-} // namespace
-
 class TestProgram : public QObject
 {
     Q_OBJECT
@@ -63,17 +46,7 @@ class TestProgram : public QObject
         return w ? geometry(w) : QRect();
     }
 
-    // The stand-in runner holds a lock file for every robot it keeps connected.
-    bool robotHeld(const QString &robotId) const
-    {
-        const QString file = m_runtimeDir + QStringLiteral("/%1_%2.lock").arg(kHost, robotId);
-        if (!QFile::exists(file))
-            return false;
-        int code = 0;
-        run(QStringLiteral("flock"), {QStringLiteral("-n"), QStringLiteral("-E"), QStringLiteral("99"),
-                                      file, QStringLiteral("true")}, &code);
-        return code == 99;
-    }
+    bool robotHeld(const QString &robotId) const { return desktop::robotHeld(m_runtimeDir, kHost, robotId); }
 
     QList<QString> storedRobots() const
     {

@@ -18,7 +18,6 @@ using namespace desktop;
 
 namespace {
 
-const QString kConsoleTitle = QStringLiteral("Carrowvane Connect");
 // Title-bar buttons, from the console's top-right corner; a place to grab the
 // title bar by, from its top-left corner.
 const QPoint kMinimize(-94, 28);

@@ -32,16 +32,6 @@ const QString kMainPackage = QStringLiteral("carrowvane-tray");
 const QString kDemoPackage = QStringLiteral("carrowvane-tray-demo");
 const QString kPrivateDir = QStringLiteral("/usr/" CV_PRIVATE_LIBEXECDIR);
 
-const QString kHost = QStringLiteral("acme.carrowvane.cloud");
-const QString kIdentity = QStringLiteral("demo@carrowvane.cloud");
-const QString kPassword = QStringLiteral("carrowvane");
-const QString kInvoiceBot = QStringLiteral("6f1c2a3e-4b5d-4e6f-8a7b-1c2d3e4f5a01");
-const QString kConsoleTitle = QStringLiteral("Carrowvane Connect");
-// Places inside the console window, from its top-left corner (as tst_program).
-const QPoint kWorkspaceField(596, 293);
-const QPoint kFirstRobotRow(146, 166);
-const QPoint kMenuConnect(40, 10);
-
 struct Run {
     int code = -1;
     QString out;
@@ -159,17 +149,7 @@ class TestPackage : public QObject
         QVERIFY(screenshot(m_shots + QLatin1Char('/') + name));
     }
 
-    // The stand-in runner holds a lock file for every robot it keeps connected.
-    bool robotHeld(const QString &robotId) const
-    {
-        const QString file = m_runtimeDir + QStringLiteral("/%1_%2.lock").arg(kHost, robotId);
-        if (!QFile::exists(file))
-            return false;
-        int code = 0;
-        run(QStringLiteral("flock"), {QStringLiteral("-n"), QStringLiteral("-E"), QStringLiteral("99"), file,
-                                      QStringLiteral("true")}, &code);
-        return code == 99;
-    }
+    bool robotHeld(const QString &robotId) const { return desktop::robotHeld(m_runtimeDir, kHost, robotId); }
 
     // What the X server shows of the system tray, for a failure message.
     static QString trayState()

@@ -46,10 +46,6 @@ using namespace desktop;
 
 namespace {
 
-const QString kIdentity = QStringLiteral("demo@carrowvane.cloud");
-const QString kPassword = QStringLiteral("carrowvane");
-const QString kConsoleTitle = QStringLiteral("Carrowvane Connect");
-
 struct WorkspaceInfo {
     QString host;
     int robots;
@@ -65,7 +61,6 @@ constexpr int kWorkspaceCount = int(std::size(kWorkspaces));
 const QPoint kFirstWorkspaceButton(39, 137);
 constexpr int kWorkspaceButtonStep = 56;
 const QPoint kRobotsHeader(126, 135);
-const QPoint kFirstRobotRow(146, 166);
 constexpr int kRobotRowStep = 31;
 // The Sign In button: a workspace that has tried to sign in shows its robots
 // column, which moves the form to the right.
@@ -76,8 +71,6 @@ const QPoint kNowhere(39, 480);
 // Menu entries, from the point where the menu was opened.
 const QPoint kMenuConnectAll(40, 11);
 const QPoint kMenuDisconnectAll(40, 33);
-const QPoint kMenuConnect(40, 10);
-const QPoint kMenuDisconnect(40, 76);
 const QPoint kMenuSignOut(30, 10);
 
 #ifdef CV_SOAK_SANITIZED
