@@ -169,6 +169,17 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
     return true;
 }
 
+void typeSignIn(const QRect &console)
+{
+    click(console.topLeft() + kWorkspaceField);
+    type(QStringLiteral("acme"));
+    key(QStringLiteral("Tab"));
+    type(kIdentity);
+    key(QStringLiteral("Tab"));
+    type(kPassword);
+    key(QStringLiteral("Return"));
+}
+
 bool robotHeld(const QString &runtimeDir, const QString &host, const QString &robotId)
 {
     const QString file = runtimeDir + QStringLiteral("/%1_%2.lock").arg(host, robotId);

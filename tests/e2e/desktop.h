@@ -55,6 +55,10 @@ inline const QPoint kFirstRobotRow(146, 166);
 inline const QPoint kMenuConnect(40, 10);
 inline const QPoint kMenuDisconnect(40, 76);
 
+// Types the demo account into the console's sign-in form (the bare workspace
+// name, which Return completes) and presses Return, which signs in.
+void typeSignIn(const QRect &console);
+
 // Whether a stand-in runner holds the robot: it keeps a lock file locked for
 // every robot it has connected, in its runtime folder.
 bool robotHeld(const QString &runtimeDir, const QString &host, const QString &robotId);

@@ -192,15 +192,9 @@ private slots:
     void connectedRobotNotifies()
     {
         const QRect c = console();
-        click(c.topLeft() + kWorkspaceField);
-        type(QStringLiteral("acme"));
-        key(QStringLiteral("Tab"));
-        type(QStringLiteral("demo@carrowvane.cloud"));
-        key(QStringLiteral("Tab"));
-        type(QStringLiteral("carrowvane"));
-        key(QStringLiteral("Return"));
-        QTest::qWait(1500);   // the robot list follows the sign-in
+        typeSignIn(c);
 
+        // The robot list follows the sign-in: try the row's menu until it connects.
         const QPoint row = c.topLeft() + kFirstRobotRow;
         QVERIFY(waitFor([&] {
             click(row, 3);

@@ -106,13 +106,7 @@ private slots:
     void signIn()
     {
         const QRect c = console();
-        click(c.topLeft() + kWorkspaceField);
-        type(QStringLiteral("acme"));
-        key(QStringLiteral("Tab"));
-        type(kIdentity);
-        key(QStringLiteral("Tab"));
-        type(kPassword);
-        key(QStringLiteral("Return"));   // completes the host and signs in
+        typeSignIn(c);   // completes the host and signs in
 
         // The runner remembers the sign-in in the credentials file.
         QVERIFY(waitFor([] {

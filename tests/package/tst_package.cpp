@@ -407,13 +407,7 @@ private slots:
         QVERIFY2(wmClass.trimmed().endsWith(QStringLiteral(", \"%1\"").arg(startupClass)), qPrintable(wmClass));
 
         const QRect c = console();
-        click(c.topLeft() + kWorkspaceField);
-        type(QStringLiteral("acme"));
-        key(QStringLiteral("Tab"));
-        type(kIdentity);
-        key(QStringLiteral("Tab"));
-        type(kPassword);
-        key(QStringLiteral("Return"));
+        typeSignIn(c);
         // The unpacked runner signed in and remembered it.
         QVERIFY(waitFor([] {
             for (const StoredWorkspace &w : readStoredWorkspaces())
