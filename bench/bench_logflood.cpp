@@ -73,8 +73,8 @@ QTreeWidgetItem *robotItem(Workspace *ws, const QString &name)
 {
     QTreeWidgetItem *header = ws->tree->topLevelItem(0);
     for (int i = 0; header && i < header->childCount(); ++i) {
-        auto *row = qobject_cast<TreeItem *>(ws->tree->itemWidget(header->child(i), 0));
-        if (row && row->nameLabel()->text() == name)
+        TreeItem *row = ws->tree->robotRowAt(header->child(i));
+        if (row && row->name() == name)
             return header->child(i);
     }
     return nullptr;
@@ -114,7 +114,7 @@ Result floodOnce(ConnectDialog &dlg, Workspace *ws, const QString &robotName, in
     QTreeWidgetItem *item = robotItem(ws, robotName);
     if (!item)
         return result;
-    auto *row = qobject_cast<TreeItem *>(ws->tree->itemWidget(item, 0));
+    TreeItem *row = ws->tree->robotRowAt(item);
     const QString robotId = item->data(0, Qt::UserRole).toString();
     const QString lastLine = QStringLiteral(" line %1 of %1: record processed").arg(lines);
 

@@ -194,7 +194,7 @@ int main(int argc, char *argv[])
     for (int w = 0; w < kWorkspaces; ++w) {
         Workspace *ws = workspaces[size_t(w)];
         for (QTreeWidgetItem *item : robotItems(ws)) {
-            if (auto *row = qobject_cast<TreeItem *>(ws->tree->itemWidget(item, 0)))
+            if (TreeItem *row = ws->tree->robotRowAt(item))
                 row->connectEntry()->trigger();   // the runner starts here and inherits the script
         }
         const bool done = bench::waitFor(

@@ -136,7 +136,7 @@ int child(int robots)
         if (item->isHidden() || item->data(0, Qt::UserRole).toString().isEmpty())
             continue;
         ++rows;
-        if (QWidget *row = ws->tree->itemWidget(item, 0); row && row->isVisible())
+        if (ws->tree->visualItemRect(item).intersects(ws->tree->viewport()->rect()))
             ++visibleRows;
     }
 

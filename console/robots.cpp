@@ -86,8 +86,7 @@ TreeItem *ConnectDialog::rowOf(Workspace *ws, const QModelIndex &index) const
 {
     if (!ws || !ws->tree || !index.isValid())
         return nullptr;
-    QTreeWidgetItem *item = ws->tree->itemFromIndex(index);
-    return item ? qobject_cast<TreeItem *>(ws->tree->itemWidget(item, 0)) : nullptr;
+    return ws->tree->robotRowAt(ws->tree->itemFromIndex(index));
 }
 
 // The robot row of a session; the sign-in session's placeholder is no robot row.
@@ -122,15 +121,7 @@ void ConnectDialog::wireRobotRow(Workspace *ws, Session *listing, TreeItem *row,
         Session *via = listingSession ? listingSession.data() : workspace->session(QString());
         if (!via)
             return;
-        QModelIndex index;
-        if (QTreeWidgetItem *header = headerItemOf(workspace)) {
-            for (int i = 0; i < header->childCount(); ++i) {
-                if (workspace->tree->itemWidget(header->child(i), 0) == row) {
-                    index = workspace->tree->indexFromItem(header->child(i));
-                    break;
-                }
-            }
-        }
+        const QModelIndex index = row->item() ? workspace->tree->indexFromItem(row->item()) : QModelIndex();
         doConnectRobot(via, id, index);
     });
     connect(row, &TreeItem::disconnectAction, row, [this, workspace, id] {
@@ -182,7 +173,7 @@ void ConnectDialog::robotsListed(Session *s, QList<RobotInfo *> robots)
     QHash<QString, TreeItem *> created;
     QSet<QString> existing;
     if (QTreeWidgetItem *header = headerItemOf(ws)) {
-        if (QWidget *headerRow = ws->tree->itemWidget(header, 0))
+        if (TreeRow *headerRow = ws->tree->rowAt(header))
             headerRow->setEnabled(true);
 
         // An empty id cannot be told from the sign-in session's key: such an
@@ -203,12 +194,10 @@ void ConnectDialog::robotsListed(Session *s, QList<RobotInfo *> robots)
                 existing.insert(id);
         }
 
-        // The new items join the tree in one insertion: one by one, each
-        // insertion under the expanded header lays the tree out again and
-        // moves every row widget already there, so a long list took time
-        // growing with the square of its length.
-        std::vector<const RobotInfo *> fresh;
-        std::vector<std::unique_ptr<QTreeWidgetItem>> freshItems;
+        // The new items join the tree in one insertion, each with its row
+        // already bound: one by one, each insertion under the expanded header
+        // lays the tree out again.
+        QList<QTreeWidgetItem *> items;
         QSet<QString> freshIds;
         for (const RobotInfo *robot : robots) {
             if (!robot || robot->id.isEmpty() || existing.contains(robot->id) || freshIds.contains(robot->id))
@@ -216,29 +205,18 @@ void ConnectDialog::robotsListed(Session *s, QList<RobotInfo *> robots)
             freshIds.insert(robot->id);
             auto item = std::make_unique<QTreeWidgetItem>();
             item->setData(0, Qt::UserRole, robot->id);
-            freshItems.push_back(std::move(item));
-            fresh.push_back(robot);
-        }
-        QList<QTreeWidgetItem *> items;
-        items.reserve(qsizetype(freshItems.size()));
-        for (auto &item : freshItems)
-            items.append(item.release());
-        header->addChildren(items);   // owned by the header item from here on
-
-        for (size_t i = 0; i < fresh.size(); ++i) {
-            const RobotInfo *robot = fresh[i];
-            QTreeWidgetItem *item = items.at(qsizetype(i));
-            // Built inside the tree: a styled row moved in is styled twice.
-            auto row = std::make_unique<TreeItem>(robot->name, ws->tree->viewport());
+            auto *row = new TreeItem(robot->name, ws->tree);   // owned by the tree
             row->setConnectedLook(false);
             if (isRobotLocked(robot->id)) {
                 row->lockEntry()->trigger();
                 row->setLockVisible(true);
             }
-            wireRobotRow(ws, s, row.get(), robot->id);
-            created.insert(robot->id, row.get());
-            ws->tree->setItemWidget(item, 0, row.release());   // the tree owns it now
+            wireRobotRow(ws, s, row, robot->id);
+            ws->tree->setRow(item.get(), row);
+            created.insert(robot->id, row);
+            items.append(item.release());
         }
+        header->addChildren(items);   // owned by the header item from here on
         ws->tree->expandAll();
     }
 
@@ -287,14 +265,14 @@ void ConnectDialog::robotSelectionChanged(Workspace *ws)
     QTreeWidgetItem *item = selected.first();
     ws->currentItem = item;
     const QString id = item->data(0, Qt::UserRole).toString();
-    auto *row = qobject_cast<TreeItem *>(ws->tree->itemWidget(item, 0));
+    TreeItem *row = ws->tree->robotRowAt(item);
     if (!row || id.isEmpty())
         return;
 
     ws->selectedRobotId = id;
     Session *session = ws->session(id);
     if (!session) {
-        session = buildSessionPanel(ws, std::make_unique<RobotInfo>(RobotInfo{id, row->nameLabel()->text()}),
+        session = buildSessionPanel(ws, std::make_unique<RobotInfo>(RobotInfo{id, row->name()}),
                                     ws->headerIndex, ws->tree->indexFromItem(item));
         session->currentPage = session->offlinePage;
     }
@@ -321,7 +299,7 @@ void ConnectDialog::doConnectRobot(Session *s, QString id, QModelIndex index)
     if (!r) {
         QString name;
         if (TreeItem *row = rowOf(ws, index))
-            name = row->nameLabel()->text();
+            name = row->name();
         r = buildSessionPanel(ws, std::make_unique<RobotInfo>(RobotInfo{id, name}), ws->headerIndex, index);
     }
 
@@ -377,7 +355,6 @@ void ConnectDialog::robotSelected(Session *s, RobotInfo *robot)
             QTreeWidgetItem *child = header->child(i);
             if (child->data(0, Qt::UserRole).toString() == id) {
                 selectOnly(ws, child);
-                child->setForeground(0, QBrush(QColor(QRgb(0x52B05C))));
                 break;
             }
         }
@@ -412,9 +389,6 @@ void ConnectDialog::doDisconnect(Session *s, bool exiting)
     s->connected = false;
     if (s->runner)
         s->runner->Kill();
-
-    if (QTreeWidgetItem *item = itemOf(s))
-        item->setForeground(0, QBrush(QColor(QRgb(0xFF0000))));
 
     const bool wasShown = [s] {
         for (QWidget *page : s->builtPages()) {
@@ -504,7 +478,7 @@ void ConnectDialog::connectAll(Workspace *ws)
 
     QList<QPointer<TreeItem>> rows;
     for (QTreeWidgetItem *item : std::as_const(items))
-        rows.append(qobject_cast<TreeItem *>(ws->tree->itemWidget(item, 0)));
+        rows.append(ws->tree->robotRowAt(item));
     for (const QPointer<TreeItem> &row : std::as_const(rows)) {
         if (row && row->connectEntry()->isEnabled())
             row->connectEntry()->trigger();
@@ -518,7 +492,7 @@ void ConnectDialog::disconnectAll(Workspace *ws)
         return;
     QList<QPointer<TreeItem>> rows;
     for (int i = 0; i < header->childCount(); ++i)
-        rows.append(qobject_cast<TreeItem *>(ws->tree->itemWidget(header->child(i), 0)));
+        rows.append(ws->tree->robotRowAt(header->child(i)));
     for (const QPointer<TreeItem> &row : std::as_const(rows)) {
         if (row && row->disconnectEntry()->isEnabled())
             row->disconnectEntry()->trigger();

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -113,6 +114,21 @@ Workspace *ConnectDialog::addConnect(int insertIndex)
     connect(built.header, &TreeHeader::connectAction, ws, [this, ws] { connectAll(ws); });
     connect(built.header, &TreeHeader::disconnectAction, ws, [this, ws] { disconnectAll(ws); });
     connect(ws->tree, &QTreeWidget::itemSelectionChanged, ws, [this, ws] { robotSelectionChanged(ws); });
+    // Return on a robot row does what a user most likely wants: connect an
+    // offline robot, or go to the log of one that is connected.
+    connect(ws->tree, &TreeWidget::rowActivated, ws, [this, ws](TreeItem *row) {
+        if (row->connectEntry()->isEnabled()) {
+            row->connectEntry()->trigger();
+            return;
+        }
+        Session *s = row->item() ? ws->session(row->item()->data(0, Qt::UserRole).toString()) : nullptr;
+        if (!s)
+            return;
+        if (ws == currentWorkspace && s->currentPage)
+            showPage(s->currentPage);
+        if (QPlainTextEdit *view = s->logView.ifBuilt(); view && view->isVisible())
+            view->setFocus(Qt::OtherFocusReason);
+    });
     ws->tree->clearSelection();
     built.placeholderItem->setSelected(true);
 
@@ -412,7 +428,7 @@ void ConnectDialog::signOut(const QModelIndex &header, Workspace *workspace)
     if (!workspace || workspaceById(workspace->id) != workspace)
         return;
     if (workspace->tree) {
-        if (QWidget *headerRow = workspace->tree->indexWidget(header))
+        if (TreeRow *headerRow = workspace->tree->rowAt(workspace->tree->itemFromIndex(header)))
             headerRow->setEnabled(false);
     }
     if (workspace->signOutAction)

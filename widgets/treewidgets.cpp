@@ -1,44 +1,50 @@
 #include "treewidgets.h"
 
 #include "embeddedfont.h"
+#include "plaintext.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QFont>
-#include <QHBoxLayout>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
-#include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QStyle>
+#include <QToolTip>
 
 namespace {
 
-const QString kRowStyle =
-    QStringLiteral("QLabel{background-color: transparent; padding: 0; outline: 0; border: 0}");
-const QString kHeaderLabelStyle = QStringLiteral(
-    "QLabel{background-color: transparent; color: #fff; text-align: left; font-size: 1em; "
-    "border: 0; outline: 0} QLabel[connected=\"true\"]{color: #0f0;} "
-    "QLabel[connected=\"false\"]{color: #f00;}");
-const QString kItemLabelStyle = QStringLiteral(
-    "QLabel{background-color: transparent; color: #fff; text-align: left; font-size: 1em; "
-    "border: 0; outline: 0;} QLabel[connected=\"true\"]{color: #fff;} "
-    "QLabel[connected=\"false\"]{color: #8e9297;}");
-const QString kBadgeStyle = QStringLiteral(
-    "QLabel{background-color: #ff5341; border-radius: 10px; color: #ecf2f5; max-width: 20px;} "
-    "QToolTip{background: #2f3136; color: #ecf2f5; padding: 2px; border: 1px solid #202225;}");
 const QString kMenuStyle =
     QStringLiteral("QMenu::item{padding: 4px 8px;} QMenu::item:selected{background-color: #c0cdda}");
 const QString kTreeStyle = QStringLiteral(
     "QTreeWidget{padding: 0px 12px; font-size: 1em; color: #fff; border: 0; outline: 0; "
     "selection-background-color: transparent;  selection-color: transparent; "
     "show-decoration-selected: 1; background-color: transparent; } "
-    "QTreeWidget::item{padding: 6px; margin: 1px; outline: 0; border-radius: 4px} "
+    "QTreeWidget::item{padding: 5px; margin: 1px; border: 1px solid transparent; outline: 0; "
+    "border-radius: 4px} "
     "QTreeWidget::item::hover{background-color: #34373c;} "
-    "QTreeWidget::item::selected{background-color: #393c43;} ");
+    "QTreeWidget::item::selected{background-color: #393c43;} "
+    "QTreeWidget::item:focus{border-color: #c0cdda;} ");
 
-QFont rowFont()
-{
-    return QFont(embeddedFontFamily(QStringLiteral(":/fonts/Poppins-SemiBold.ttf")));
-}
+const QColor kNameColour(0xff, 0xff, 0xff);
+const QColor kOfflineColour(0x8e, 0x92, 0x97);
+const QColor kBadgeColour(0xff, 0x53, 0x41);
+const QColor kBadgeTextColour(0xec, 0xf2, 0xf5);
+const QColor kConnectedMark(0x45, 0xbf, 0x6c);
+const QColor kConnectingMark(0xc0, 0xcd, 0xda);
+
+// An item's margin, border and padding in the tree's style sheet: where a
+// row's contents start.
+constexpr int kItemBox = 1 + 1 + 5;
+constexpr int kLockSize = 16;
+constexpr int kSpacing = 6;
+constexpr int kBadgeWidth = 20;
+constexpr int kMarkSize = 8;
 
 QAction *menuEntry(const QString &text, QObject *owner)
 {
@@ -47,41 +53,54 @@ QAction *menuEntry(const QString &text, QObject *owner)
     return action;
 }
 
+const QPixmap &lockPixmap()
+{
+    static const QPixmap pixmap = QPixmap(QStringLiteral(":/images/lock.png"))
+                                      .scaled(kLockSize, kLockSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return pixmap;
+}
+
+RowKind kindOf(const QModelIndex &index)
+{
+    return RowKind(index.data(TreeRole::Kind).toInt());
+}
+
 } // namespace
+
+// ---- TreeRow ----
+
+void TreeRow::setEnabled(bool enabled)
+{
+    if (m_enabled == enabled)
+        return;
+    m_enabled = enabled;
+    publish();
+}
+
+void TreeRow::bindTo(QTreeWidgetItem *item)
+{
+    m_item = item;
+    publish();
+}
 
 // ---- TreeHeader ----
 
-TreeHeader::TreeHeader(QString text, QWidget *parent)
-    : QLabel(parent)
+TreeHeader::TreeHeader(QString text, QObject *parent)
+    : TreeRow(parent)
+    , m_text(std::move(text))
 {
-    const QFont font = rowFont();
-
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_label = new QLabel(this);
-    m_label->setTextFormat(Qt::PlainText);
-    m_label->setText(text);
-    m_label->setFont(font);
-    m_label->setStyleSheet(kHeaderLabelStyle);
-    layout->addWidget(m_label);
-
-    m_styleSheet = kRowStyle;
-    setStyleSheet(m_styleSheet);
-
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, &TreeHeader::onContextMenu);
-
-    m_menu = std::make_unique<QMenu>();
-    m_menu->setStyleSheet(kMenuStyle);
     m_connectAllAction = menuEntry(QStringLiteral("Connect All"), this);
     connect(m_connectAllAction, &QAction::triggered, this, &TreeHeader::connectClicked);
     m_disconnectAllAction = menuEntry(QStringLiteral("Disconnect All"), this);
     connect(m_disconnectAllAction, &QAction::triggered, this, &TreeHeader::disconnectClicked);
-    m_menu->addAction(m_connectAllAction);
-    m_menu->addAction(m_disconnectAllAction);
 }
 
 TreeHeader::~TreeHeader() = default;
+
+QList<QAction *> TreeHeader::menuEntries() const
+{
+    return {m_connectAllAction, m_disconnectAllAction};
+}
 
 void TreeHeader::connectClicked()
 {
@@ -93,59 +112,20 @@ void TreeHeader::disconnectClicked()
     emit disconnectAction();
 }
 
-void TreeHeader::onContextMenu(QPoint point)
+void TreeHeader::writeItem()
 {
-    m_menu->popup(mapToGlobal(point));
-}
-
-void TreeHeader::mouseReleaseEvent(QMouseEvent *event)
-{
-    Q_UNUSED(event);
+    QTreeWidgetItem *it = item();
+    it->setData(0, TreeRole::Kind, int(RowKind::Header));
+    it->setData(0, Qt::DisplayRole, m_text);
+    it->setData(0, Qt::AccessibleTextRole, QStringLiteral("Robots"));
 }
 
 // ---- TreeItem ----
 
-TreeItem::TreeItem(QString text, QWidget *parent)
-    : QLabel(parent)
+TreeItem::TreeItem(QString text, QObject *parent)
+    : TreeRow(parent)
+    , m_name(std::move(text))
 {
-    const QFont font = rowFont();
-
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-
-    m_lockIcon = new QLabel(this);
-    m_lockIcon->setPixmap(QPixmap(QStringLiteral(":/images/lock.png"))
-                              .scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-    m_lockIcon->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_lockIcon->hide();
-    m_lockIcon->setFixedWidth(16);
-    m_lockIcon->setToolTip(QStringLiteral("Locked"));
-    layout->addWidget(m_lockIcon);
-
-    // Robot names come from the cloud: never markup.
-    m_nameLabel = new QLabel(this);
-    m_nameLabel->setTextFormat(Qt::PlainText);
-    m_nameLabel->setText(text);
-    m_nameLabel->setFont(font);
-    m_nameLabel->setStyleSheet(kItemLabelStyle);
-    layout->addWidget(m_nameLabel);
-
-    m_badge = new QLabel(QString::number(m_unreadCount), this);
-    m_badge->setFont(font);
-    m_badge->setStyleSheet(kBadgeStyle);
-    m_badge->setAlignment(Qt::AlignCenter);
-    m_badge->hide();
-    layout->addWidget(m_badge);
-
-    m_styleSheet = kRowStyle;
-    setStyleSheet(m_styleSheet);
-
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, &TreeItem::onContextMenu);
-
-    m_menu = std::make_unique<QMenu>();
-    m_menu->setStyleSheet(kMenuStyle);
-
     m_connectEntry = menuEntry(QStringLiteral("Connect"), this);
     connect(m_connectEntry, &QAction::triggered, this, &TreeItem::connectClicked);
 
@@ -164,15 +144,14 @@ TreeItem::TreeItem(QString text, QWidget *parent)
     m_lockEntry->setCheckable(true);
     m_lockEntry->setChecked(false);
     connect(m_lockEntry, &QAction::triggered, this, &TreeItem::lockClicked);
-
-    m_menu->addAction(m_connectEntry);
-    m_menu->addAction(m_logsEntry);
-    m_menu->addAction(m_clearEntry);
-    m_menu->addAction(m_disconnectEntry);
-    m_menu->addAction(m_lockEntry);
 }
 
 TreeItem::~TreeItem() = default;
+
+QList<QAction *> TreeItem::menuEntries() const
+{
+    return {m_connectEntry, m_logsEntry, m_clearEntry, m_disconnectEntry, m_lockEntry};
+}
 
 void TreeItem::connectClicked()
 {
@@ -180,6 +159,7 @@ void TreeItem::connectClicked()
     m_connectEntry->setEnabled(false);
     m_clearEntry->setEnabled(true);
     m_disconnectEntry->setEnabled(true);
+    publish();
 }
 
 void TreeItem::logsClicked()
@@ -198,6 +178,7 @@ void TreeItem::disconnectClicked()
     m_connectEntry->setEnabled(true);
     m_clearEntry->setEnabled(false);
     m_disconnectEntry->setEnabled(false);
+    publish();
 }
 
 void TreeItem::lockClicked()
@@ -207,44 +188,205 @@ void TreeItem::lockClicked()
     emit lockAction(locked);
 }
 
-void TreeItem::onContextMenu(QPoint point)
-{
-    m_menu->popup(mapToGlobal(point));
-}
-
 void TreeItem::setConnectedLook(bool connected)
 {
-    m_nameLabel->setProperty("connected", connected);
-    if (!m_nameLabel->testAttribute(Qt::WA_WState_Polished))
-        return;   // styled with the property when first polished
-    style()->unpolish(m_nameLabel);
-    style()->polish(m_nameLabel);
+    m_connected = connected;
+    publish();
 }
 
 void TreeItem::setLockVisible(bool visible)
 {
-    m_lockIcon->setVisible(visible);
+    m_lockVisible = visible;
+    publish();
 }
 
 void TreeItem::addUnread(int n)
 {
     m_unreadCount += n;
-    m_badge->setText(m_unreadCount > 9 ? QStringLiteral("9+") : QString::number(m_unreadCount));
-    m_badge->show();
-    m_badge->setToolTip(QStringLiteral("%1 new messages").arg(m_unreadCount));
+    publish();
 }
 
 void TreeItem::clearUnread()
 {
+    if (m_unreadCount == 0)
+        return;
     m_unreadCount = 0;
-    m_badge->setText(QStringLiteral("0"));
-    m_badge->setToolTip(QString());
-    m_badge->hide();
+    publish();
 }
 
-void TreeItem::mouseReleaseEvent(QMouseEvent *event)
+QString TreeItem::badgeText() const
 {
-    Q_UNUSED(event);
+    if (m_unreadCount <= 0)
+        return QString();
+    return m_unreadCount > 9 ? QStringLiteral("9+") : QString::number(m_unreadCount);
+}
+
+QString TreeItem::badgeToolTip() const
+{
+    return m_unreadCount > 0 ? QStringLiteral("%1 new messages").arg(m_unreadCount) : QString();
+}
+
+// Connect was chosen and the robot has not reported back yet.
+bool TreeItem::isConnecting() const
+{
+    return m_disconnectEntry->isEnabled() && !m_connected.toBool();
+}
+
+QString TreeItem::stateDescription() const
+{
+    if (!isEnabled())
+        return QStringLiteral("Unavailable");
+    QStringList parts;
+    if (m_connected.toBool())
+        parts << QStringLiteral("Connected");
+    else if (isConnecting())
+        parts << QStringLiteral("Connecting");
+    else
+        parts << QStringLiteral("Offline");
+    if (m_lockVisible)
+        parts << QStringLiteral("locked");
+    if (m_unreadCount == 1)
+        parts << QStringLiteral("1 new message");
+    else if (m_unreadCount > 1)
+        parts << QStringLiteral("%1 new messages").arg(m_unreadCount);
+    return parts.join(QStringLiteral(", "));
+}
+
+void TreeItem::writeItem()
+{
+    QTreeWidgetItem *it = item();
+    it->setData(0, TreeRole::Kind, int(RowKind::Robot));
+    it->setData(0, Qt::DisplayRole, m_name);
+    it->setData(0, TreeRole::Connected, m_connected);
+    it->setData(0, TreeRole::Connecting, isConnecting());
+    it->setData(0, TreeRole::Locked, m_lockVisible);
+    it->setData(0, TreeRole::Unread, m_unreadCount);
+    it->setData(0, Qt::AccessibleTextRole, m_name);
+    it->setData(0, Qt::AccessibleDescriptionRole, stateDescription());
+}
+
+// ---- TreeRowDelegate ----
+
+QFont TreeRowDelegate::rowFont()
+{
+    return QFont(embeddedFontFamily(QStringLiteral(":/fonts/Poppins-SemiBold.ttf")));
+}
+
+QFont TreeRowDelegate::rowFont(const QFont &viewFont)
+{
+    // The tree's style sheet sizes its font ("1em"); rows take that size.
+    QFont font = rowFont();
+    if (viewFont.pointSizeF() > 0)
+        font.setPointSizeF(viewFont.pointSizeF());
+    else if (viewFont.pixelSize() > 0)
+        font.setPixelSize(viewFont.pixelSize());
+    return font;
+}
+
+TreeRowDelegate::Layout TreeRowDelegate::layoutFor(const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    Layout l;
+    l.content = option.rect.adjusted(kItemBox, kItemBox, -kItemBox, -kItemBox);
+    const int midY = l.content.center().y();
+
+    int left = l.content.left();
+    int right = l.content.right() + 1;
+    if (kindOf(index) == RowKind::Robot) {
+        if (index.data(TreeRole::Locked).toBool()) {
+            l.lock = QRect(left, midY - kLockSize / 2 + 1, kLockSize, kLockSize);
+            left += kLockSize + kSpacing;
+        }
+        if (index.data(TreeRole::Unread).toInt() > 0) {
+            l.badge = QRect(right - kBadgeWidth, l.content.top(), kBadgeWidth, l.content.height());
+            right = l.badge.left() - kSpacing;
+        }
+        if (index.data(TreeRole::Connected).toBool() || index.data(TreeRole::Connecting).toBool()) {
+            l.mark = QRect(right - kMarkSize, midY - kMarkSize / 2 + 1, kMarkSize, kMarkSize);
+            right = l.mark.left() - kSpacing;
+        }
+    }
+    l.name = QRect(left, l.content.top(), qMax(0, right - left), l.content.height());
+    return l;
+}
+
+void TreeRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    // The background (hover, selection, focus) as the style sheet says; the
+    // contents are ours.
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString name = opt.text;
+    opt.text.clear();
+    opt.features &= ~QStyleOptionViewItem::HasDisplay;
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+    const Layout l = layoutFor(option, index);
+    const QFont font = rowFont(option.font);
+    painter->save();
+    painter->setFont(font);
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    if (!l.lock.isNull())
+        painter->drawPixmap(l.lock.topLeft(), lockPixmap());
+
+    const QVariant connected = index.data(TreeRole::Connected);
+    const bool grey = kindOf(index) == RowKind::Robot && connected.isValid() && !connected.toBool();
+    painter->setPen(grey ? kOfflineColour : kNameColour);
+    const QFontMetrics metrics(font);
+    // Names come from the cloud: drawn as plain text, cut with an ellipsis
+    // when the column is too narrow (the tool tip then shows all of it).
+    painter->drawText(l.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      metrics.elidedText(name, Qt::ElideRight, l.name.width()));
+
+    if (!l.mark.isNull()) {
+        const bool isConnected = connected.toBool();
+        painter->setPen(QPen(isConnected ? kConnectedMark : kConnectingMark, 1.5));
+        painter->setBrush(isConnected ? QBrush(kConnectedMark) : QBrush(Qt::NoBrush));
+        painter->drawEllipse(QRectF(l.mark).adjusted(0.75, 0.75, -0.75, -0.75));
+    }
+
+    if (!l.badge.isNull()) {
+        const int unread = index.data(TreeRole::Unread).toInt();
+        painter->fillRect(l.badge, kBadgeColour);
+        painter->setPen(kBadgeTextColour);
+        painter->drawText(l.badge, Qt::AlignCenter,
+                          unread > 9 ? QStringLiteral("9+") : QString::number(unread));
+    }
+    painter->restore();
+}
+
+QSize TreeRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QFontMetrics metrics(rowFont(option.font));
+    const int width = metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString());
+    return QSize(width + 2 * kItemBox, qMax(metrics.height(), kLockSize) + 2 * kItemBox);
+}
+
+bool TreeRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                const QModelIndex &index)
+{
+    if (!event || !view || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const Layout l = layoutFor(option, index);
+    const QPoint at = event->pos();
+    QString tip;
+    if (l.lock.contains(at)) {
+        tip = QStringLiteral("Locked");
+    } else if (l.badge.contains(at)) {
+        tip = QStringLiteral("%1 new messages").arg(index.data(TreeRole::Unread).toInt());
+    } else if (l.name.contains(at)) {
+        const QString name = index.data(Qt::DisplayRole).toString();
+        if (QFontMetrics(rowFont(option.font)).horizontalAdvance(name) > l.name.width())
+            tip = plainToolTip(name);
+    }
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return true;
+    }
+    QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+    return true;
 }
 
 // ---- TreeWidget ----
@@ -252,6 +394,89 @@ void TreeItem::mouseReleaseEvent(QMouseEvent *event)
 TreeWidget::TreeWidget(QWidget *parent)
     : QTreeWidget(parent)
 {
+    setItemDelegate(new TreeRowDelegate(this));
+    setObjectName(QStringLiteral("robot_tree"));
+    setAccessibleName(QStringLiteral("Robots"));
+}
+
+TreeWidget::~TreeWidget() = default;
+
+void TreeWidget::setRow(QTreeWidgetItem *item, TreeRow *row)
+{
+    if (!item || !row)
+        return;
+    row->setParent(this);
+    m_rows.insert(item, row);
+    row->bindTo(item);
+}
+
+TreeRow *TreeWidget::rowAt(QTreeWidgetItem *item) const
+{
+    return item ? m_rows.value(item).data() : nullptr;
+}
+
+TreeItem *TreeWidget::robotRowAt(QTreeWidgetItem *item) const
+{
+    return qobject_cast<TreeItem *>(rowAt(item));
+}
+
+TreeHeader *TreeWidget::headerRowAt(QTreeWidgetItem *item) const
+{
+    return qobject_cast<TreeHeader *>(rowAt(item));
+}
+
+void TreeWidget::openMenu(QTreeWidgetItem *item, const QPoint &globalPos)
+{
+    TreeRow *row = rowAt(item);
+    if (!row || !row->isEnabled())
+        return;
+    if (!m_menu) {
+        m_menu = std::make_unique<QMenu>();
+        m_menu->setStyleSheet(kMenuStyle);
+    }
+    m_menu->close();
+    m_menu->clear();   // the entries belong to their rows
+    m_menu->addActions(row->menuEntries());
+    m_menu->popup(globalPos);
+}
+
+void TreeWidget::contextMenuEvent(QContextMenuEvent *event)
+{
+    QTreeWidgetItem *item = nullptr;
+    QPoint at;
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        item = currentItem();
+        if (item)
+            at = visualItemRect(item).bottomLeft();
+    } else {
+        at = event->pos();   // the viewport's coordinates, as for every viewport event
+        item = itemAt(at);
+    }
+    if (!item)
+        return;
+    openMenu(item, viewport()->mapToGlobal(at));
+    event->accept();
+}
+
+void TreeWidget::keyPressEvent(QKeyEvent *event)
+{
+    const bool menuKey = event->key() == Qt::Key_Menu
+        || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey) {
+        if (QTreeWidgetItem *item = currentItem())
+            openMenu(item, viewport()->mapToGlobal(visualItemRect(item).bottomLeft()));
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && event->modifiers() == Qt::NoModifier) {
+        TreeItem *row = robotRowAt(currentItem());
+        if (row && row->isEnabled())
+            emit rowActivated(row);
+        event->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
 }
 
 WorkspaceTree buildWorkspaceTree(const QFont &boldFont, QWidget *parent)
@@ -264,16 +489,16 @@ WorkspaceTree buildWorkspaceTree(const QFont &boldFont, QWidget *parent)
     auto *headerItem = new QTreeWidgetItem();
     headerItem->setFlags(headerItem->flags() & ~Qt::ItemIsSelectable);
     tree->addTopLevelItem(headerItem);
-    auto *header = new TreeHeader(QStringLiteral("ROBOTS"), tree->viewport());
+    auto *header = new TreeHeader(QStringLiteral("ROBOTS"));
     // Enabled by the console once the workspace is signed in.
     header->setEnabled(false);
-    tree->setItemWidget(headerItem, 0, header);
+    tree->setRow(headerItem, header);
     headerItem->setForeground(0, QColor(QStringLiteral("#c0cdda")));
 
     auto *placeholderItem = new QTreeWidgetItem(headerItem);
-    auto *placeholder = new TreeItem(QStringLiteral("Connect"), tree->viewport());
+    auto *placeholder = new TreeItem(QStringLiteral("Connect"));
     placeholder->setEnabled(false);
-    tree->setItemWidget(placeholderItem, 0, placeholder);
+    tree->setRow(placeholderItem, placeholder);
 
     tree->setContentsMargins(8, 8, 8, 8);
     tree->setIndentation(8);

@@ -155,7 +155,7 @@ inline QTreeWidgetItem *itemFor(Workspace *ws, const QString &id)
 inline TreeItem *rowFor(Workspace *ws, const QString &id)
 {
     QTreeWidgetItem *item = itemFor(ws, id);
-    return item ? qobject_cast<TreeItem *>(ws->tree->itemWidget(item, 0)) : nullptr;
+    return item ? ws->tree->robotRowAt(item) : nullptr;
 }
 
 // Ids of the robot rows in tree order, hidden ones left out.
@@ -172,7 +172,7 @@ inline QStringList visibleRobotIds(Workspace *ws)
 
 inline bool looksConnected(TreeItem *row)
 {
-    return row && row->nameLabel()->property("connected").toBool();
+    return row && row->connectedLook().toBool();
 }
 
 inline Session *signInSession(Workspace *ws)

@@ -314,10 +314,10 @@ void TestRestore::newWorkspaceRecords()
         QTreeWidgetItem *header = ws->tree->topLevelItem(0);
         QVERIFY(header);
         QCOMPARE(QModelIndex(ws->headerIndex), ws->tree->model()->index(0, 0));
-        QVERIFY(!ws->tree->itemWidget(header, 0)->isEnabled());
+        QVERIFY(!ws->tree->rowAt(header)->isEnabled());
         QCOMPARE(header->childCount(), 1);
         QVERIFY(header->child(0)->isSelected());
-        QVERIFY(!ws->tree->itemWidget(header->child(0), 0)->isEnabled());
+        QVERIFY(!ws->tree->rowAt(header->child(0))->isEnabled());
         QCOMPARE(QModelIndex(wt::signInSession(ws)->robotIndex), ws->tree->model()->index(0, 0, ws->headerIndex));
     }
     QVERIFY(a->id != b->id);

@@ -15,9 +15,9 @@ const QString kRunnerMissing =
     QStringLiteral("The Carrowvane robot runner could not be started. Please reinstall Carrowvane.");
 const QString kSignInEnded = QStringLiteral("The sign-in ended unexpectedly. Please try again.");
 
-QWidget *headerRow(Workspace *ws)
+TreeRow *headerRow(Workspace *ws)
 {
-    return ws->tree->itemWidget(ws->tree->topLevelItem(0), 0);
+    return ws->tree->rowAt(ws->tree->topLevelItem(0));
 }
 
 QButton *workspaceButton(Workspace *ws)

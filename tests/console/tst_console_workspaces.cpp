@@ -129,7 +129,7 @@ void TestWorkspaces::signOutKeepsPlaceAndForm()
     TreeItem *row = nullptr;
     for (int i = 0; i < header->childCount(); ++i) {
         if (header->child(i)->data(0, Qt::UserRole).toString() == robotId)
-            row = qobject_cast<TreeItem *>(third->tree->itemWidget(header->child(i), 0));
+            row = third->tree->robotRowAt(header->child(i));
     }
     QVERIFY(row);
     row->connectEntry()->trigger();

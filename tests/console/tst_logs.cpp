@@ -241,11 +241,11 @@ void TestLogs::tenthUnreadLineAndWorkspaceSum()
     Board b;
     for (int i = 0; i < 9; ++i)
         b.log("r2", "x");
-    QCOMPARE(b.row("r2")->badge()->text(), QStringLiteral("9"));
+    QCOMPARE(b.row("r2")->badgeText(), QStringLiteral("9"));
     b.log("r2", "x");
-    QCOMPARE(b.row("r2")->badge()->text(), QStringLiteral("9+"));
-    QCOMPARE(b.row("r2")->badge()->toolTip(), QStringLiteral("10 new messages"));
-    QVERIFY(!b.row("r2")->badge()->isHidden());
+    QCOMPARE(b.row("r2")->badgeText(), QStringLiteral("9+"));
+    QCOMPARE(b.row("r2")->badgeToolTip(), QStringLiteral("10 new messages"));
+    QVERIFY(b.row("r2")->isBadgeVisible());
     QCOMPARE(b.acme->badge->text(), QStringLiteral("10"));
     QCOMPARE(b.acme->badge->toolTip(), QStringLiteral("10 new messages"));
 
@@ -271,7 +271,7 @@ void TestLogs::selectingAndDisplayingClearCounters()
                       b.acme->tree->visualItemRect(rt::itemFor(b.acme, "r2")).center());
     QCOMPARE(b.acme->selectedRobotId, QStringLiteral("r2"));
     QCOMPARE(b.row("r2")->unreadCount(), 0);
-    QVERIFY(b.row("r2")->badge()->isHidden());
+    QVERIFY(!b.row("r2")->isBadgeVisible());
 }
 
 void TestLogs::searchWrapsAndContinues()
@@ -397,7 +397,7 @@ void TestLogs::clearingKeepsBadgesAndDropsPendingLines()
         QCoreApplication::processEvents();   // a pending flush would run here
     QCOMPARE(b.view("r1")->toPlainText(), QString());
     QCOMPARE(b.row("r1")->unreadCount(), 6);
-    QCOMPARE(b.row("r1")->badge()->text(), QStringLiteral("6"));
+    QCOMPARE(b.row("r1")->badgeText(), QStringLiteral("6"));
     QCOMPARE(b.acme->badge->text(), QStringLiteral("6"));
 
     // The row's "Clear" entry does the same.

@@ -99,13 +99,13 @@ void TestRobots::firstListShowsGreyRowsInOrder()
     for (int i = 0; i < 3; ++i) {
         TreeItem *row = rt::rowFor(ws, rt::visibleRobotIds(ws).at(i));
         QVERIFY(row);
-        QCOMPARE(row->nameLabel()->text(), names.at(i));
-        QCOMPARE(row->nameLabel()->property("connected"), QVariant(false));   // grey
-        QVERIFY(row->lockIcon()->isHidden());
+        QCOMPARE(row->name(), names.at(i));
+        QCOMPARE(row->connectedLook(), QVariant(false));   // grey
+        QVERIFY(!row->isLockVisible());
         QVERIFY(row->connectEntry()->isEnabled());
         QVERIFY(!row->disconnectEntry()->isEnabled());
     }
-    QVERIFY(rt::headerItem(ws) && ws->tree->itemWidget(rt::headerItem(ws), 0)->isEnabled());
+    QVERIFY(rt::headerItem(ws) && ws->tree->rowAt(rt::headerItem(ws))->isEnabled());
     QCOMPARE(ws->name, QStringLiteral("Acme"));
 
     // The sign-in runner has done its job; the workspace's agent runs.
@@ -166,7 +166,7 @@ void TestRobots::laterListsKeepAgentRowsAndRememberedRobots()
     rt::rowFor(ws, "r2")->connectEntry()->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(rt::itemFor(ws, "r2")->isHidden(), 20000);
     QCOMPARE(rt::visibleRobotIds(ws), QStringList({"r1", "r3"}));
-    QVERIFY(rt::rowFor(ws, "r3")->isVisibleTo(ws->tree));
+    QVERIFY(!rt::itemFor(ws, "r3")->isHidden());
     QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 1);
     QVERIFY(ws->session("r1")->connected);
 }
@@ -176,7 +176,7 @@ void TestRobots::connectAllConnectsEveryListedRobot()
     ConnectDialog dlg;
     Workspace *ws = dlg.currentWs();
     QVERIFY(rt::signIn(ws));
-    auto *header = qobject_cast<TreeHeader *>(ws->tree->itemWidget(rt::headerItem(ws), 0));
+    auto *header = ws->tree->headerRowAt(rt::headerItem(ws));
     QVERIFY(header);
     header->connectAllAction()->trigger();
     for (const char *id : {"r1", "r2", "r3"}) {
@@ -197,11 +197,11 @@ void TestRobots::lockedRobotIsListedAndStartedLocked()
     QVERIFY(rt::signIn(ws));
 
     TreeItem *locked = rt::rowFor(ws, "r2");
-    QVERIFY(!locked->lockIcon()->isHidden());
+    QVERIFY(locked->isLockVisible());
     QVERIFY(locked->lockEntry()->isChecked());
     QCOMPARE(locked->lockEntry()->text(), QStringLiteral("Unlock"));
     TreeItem *free = rt::rowFor(ws, "r1");
-    QVERIFY(free->lockIcon()->isHidden());
+    QVERIFY(!free->isLockVisible());
     QCOMPARE(free->lockEntry()->text(), QStringLiteral("Lock"));
 
     locked->connectEntry()->trigger();
@@ -209,7 +209,7 @@ void TestRobots::lockedRobotIsListedAndStartedLocked()
     QVERIFY(runnerArguments(ws, "r2").contains("--lock"));
     QVERIFY(!runnerArguments(ws, "r1").contains("--lock"));
     QVERIFY(rt::waitConnected(ws, "r2"));
-    QVERIFY(!locked->lockIcon()->isHidden());
+    QVERIFY(locked->isLockVisible());
     // The stand-in says how it was started.
     QTRY_VERIFY(rt::blocks(ws->session("r2")->logView).join('\n').contains("Robot Beta connected, lock mode"));
 }
@@ -235,7 +235,7 @@ void TestRobots::lockingConnectedRobotAnsweredNo()
     QVERIFY(rt::pressDialogButton("No"));
 
     QVERIFY(QFile::exists(marker));
-    QVERIFY(row->lockIcon()->isHidden());   // takes effect at the next connection
+    QVERIFY(!row->isLockVisible());   // takes effect at the next connection
     QVERIFY(ws->session("r1")->connected);
     QCOMPARE(runnerPid(ws, "r1"), pid);
     QVERIFY(!dlg.isDialogOpen());
@@ -244,7 +244,7 @@ void TestRobots::lockingConnectedRobotAnsweredNo()
     row->connectEntry()->trigger();
     QVERIFY(runnerArguments(ws, "r1").contains("--lock"));
     QVERIFY(rt::waitConnected(ws, "r1"));
-    QVERIFY(!row->lockIcon()->isHidden());
+    QVERIFY(row->isLockVisible());
 }
 
 void TestRobots::lockingConnectedRobotAnsweredYesRestartsIt()
@@ -279,7 +279,7 @@ void TestRobots::lockingConnectedRobotAnsweredYesRestartsIt()
     QVERIFY(ws->session("r1") && ws->session("r1") != before.data());
     QVERIFY(runnerArguments(ws, "r1").contains("--lock"));
     QVERIFY(rt::waitConnected(ws, "r1"));
-    QVERIFY(!row->lockIcon()->isHidden());
+    QVERIFY(row->isLockVisible());
     QVERIFY(!dlg.isDialogOpen());
     // Restarting is no disconnection: the robot stays remembered on disk.
     QCOMPARE(rt::storedRobots(), QList<QString>({"r1"}));
@@ -343,7 +343,7 @@ void TestRobots::disconnectAllStoresNeither()
     rt::rowFor(ws, "r3")->disconnectEntry()->trigger();
     QCOMPARE(rt::storedRobots(), QList<QString>({"r1", "r2"}));
 
-    auto *header = qobject_cast<TreeHeader *>(ws->tree->itemWidget(rt::headerItem(ws), 0));
+    auto *header = ws->tree->headerRowAt(rt::headerItem(ws));
     header->disconnectAllAction()->trigger();
 
     QCOMPARE(rt::storedRobots(), QList<QString>());

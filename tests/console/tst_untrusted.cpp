@@ -198,7 +198,10 @@ void TestUntrusted::hostileNames()
     // The robot row.
     TreeItem *row = rt::rowFor(ws, QStringLiteral("r1"));
     QVERIFY(row);
-    QCOMPARE(shownLabelText(row->nameLabel()), name);
+    // Painted by the tree's delegate as plain text, and what a screen reader reads.
+    QCOMPARE(row->name(), name);
+    QCOMPARE(row->item()->text(0), name);
+    QCOMPARE(row->item()->data(0, Qt::AccessibleTextRole).toString(), name);
 
     // The workspace button (two letters), its tool tip and the panel heading.
     auto *button = qobject_cast<QAbstractButton *>(ws->buttonLayout->itemAt(1)->widget());
@@ -236,7 +239,7 @@ void TestUntrusted::hostileNames()
 
     // Everything painted, the tool tip shown: still nothing read.
     dlg.grab();
-    row->grab();
+    ws->tree->viewport()->grab();   // the rows, drawn by the delegate
     QToolTip::showText(button->mapToGlobal(QPoint(4, 4)), button->toolTip(), button);
     QCoreApplication::processEvents();
     QToolTip::hideText();

@@ -1,16 +1,20 @@
-// Workspace tree rows: what a new row shows, the menu's enabling rules, lock
-// entry, connected look, unread badge, header menu and the built tree.
+// Workspace tree rows: what a new row holds, the menu's enabling rules, lock
+// entry, the painted look of each state, unread badge, tool tips, menus from
+// mouse and keyboard, what a screen reader reads, and the built tree.
 
 #include "treewidgets.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QFontDatabase>
+#include <QHelpEvent>
+#include <QImage>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QStyle>
-#include <QVBoxLayout>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -32,65 +36,68 @@ void expectMenu(TreeItem &row, MenuState want)
 const MenuState disconnectedMenu{true, true, false, false, true};
 const MenuState connectedMenu{false, true, true, true, true};
 
-QStringList entryTexts(QMenu *menu)
+QStringList entryTexts(const QList<QAction *> &actions)
 {
     QStringList texts;
-    const auto actions = menu->actions();
     for (const QAction *a : actions)
         texts << a->text();
     return texts;
 }
 
-// Counts the mouse presses and releases that reach a widget.
-class MouseCounter : public QObject
+// A shown workspace tree on a dark background, with robot rows added.
+struct ShownTree
 {
-public:
-    int presses = 0;
-    int releases = 0;
-    bool eventFilter(QObject *, QEvent *event) override
+    QWidget holder;
+    WorkspaceTree built;
+    TreeWidget *tree = nullptr;
+
+    ShownTree()
     {
-        if (event->type() == QEvent::MouseButtonPress)
-            ++presses;
-        else if (event->type() == QEvent::MouseButtonRelease)
-            ++releases;
-        return false;
+        holder.setObjectName(QStringLiteral("holder"));
+        holder.setStyleSheet(QStringLiteral("QWidget#holder{background-color: #2f3136}"));
+        holder.resize(260, 320);
+        built = buildWorkspaceTree(QFont(), &holder);
+        tree = built.tree.release();   // the holder owns it
+        tree->setGeometry(0, 0, 260, 320);
+        built.header->setEnabled(true);
+        tree->show();
+        holder.show();
+    }
+
+    TreeItem *add(const QString &name)
+    {
+        auto *item = new QTreeWidgetItem(built.headerItem);
+        auto *row = new TreeItem(name);
+        tree->setRow(item, row);
+        tree->expandAll();
+        return row;
     }
 };
 
-void sendMouse(QWidget *to, QEvent::Type type)
+bool near(QRgb a, const QColor &b)
 {
-    const QPointF local(2, 2);
-    QMouseEvent event(type, local, to->mapToGlobal(local), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(to, &event);
+    return qAbs(qRed(a) - b.red()) <= 24 && qAbs(qGreen(a) - b.green()) <= 24 && qAbs(qBlue(a) - b.blue()) <= 24;
 }
 
-// Counts moves of rows, headers and their labels to another parent once built.
-// (A widget given its parent at construction is still a plain QWidget when
-// it gets it, so it is not counted.)
-class MoveCounter : public QObject
+int countNear(const QImage &image, const QRect &rect, const QColor &colour)
 {
-public:
-    int moves = 0;
-    QStringList moved;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::ParentChange) {
-            const auto isRow = [](QObject *o) {
-                return o && (qobject_cast<TreeItem *>(o) || qobject_cast<TreeHeader *>(o));
-            };
-            const bool beingBuilt = watched->metaObject() == &QWidget::staticMetaObject;
-            if (!beingBuilt && (isRow(watched) || isRow(watched->parent()))) {
-                ++moves;
-                moved << QString::fromLatin1(watched->metaObject()->className());
-            }
-        }
-        return QObject::eventFilter(watched, event);
+    int n = 0;
+    const QRect r = rect.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += near(image.pixel(x, y), colour) ? 1 : 0;
     }
-};
+    return n;
+}
+
+QStyleOptionViewItem optionFor(TreeWidget *tree, QTreeWidgetItem *item)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(tree->viewport());
+    option.rect = tree->visualItemRect(item);
+    option.widget = tree;
+    return option;
+}
 
 } // namespace
 
@@ -98,42 +105,40 @@ class TestTreeRows : public QObject
 {
     Q_OBJECT
 private slots:
-    void newRowShowsOnlyItsName();
+    void newRowHoldsOnlyItsName();
     void connectDisconnectStateMachine();
     void slotsApplyTheSameRules();
     void lockEntryToggles();
-    void connectedLook_data();
-    void connectedLook();
     void badge_data();
     void badge();
+    void description_data();
+    void description();
+    void paintedLook();
+    void toolTips();
     void headerMenu();
-    void contextMenuOpens();
-    void releasesStopAtTheRow();
+    void menusFromMouseAndKeyboard_data();
+    void menusFromMouseAndKeyboard();
+    void returnActivatesRobotRows();
+    void screenReaderReadsRows();
     void workspaceTree();
-    void builtInsideTheirParent();
+    void noWidgetPerRow();
 };
 
-void TestTreeRows::newRowShowsOnlyItsName()
+void TestTreeRows::newRowHoldsOnlyItsName()
 {
     TreeItem row(QStringLiteral("Invoice bot"));
     QVERIFY(row.parent() == nullptr);
-    QCOMPARE(row.nameLabel()->text(), QStringLiteral("Invoice bot"));
-    QVERIFY(row.lockIcon()->isHidden());
-    QVERIFY(row.badge()->isHidden());
-    QCOMPARE(row.badge()->text(), QStringLiteral("0"));
+    QCOMPARE(row.name(), QStringLiteral("Invoice bot"));
+    QVERIFY(!row.isLockVisible());
+    QVERIFY(!row.isBadgeVisible());
     QCOMPARE(row.unreadCount(), 0);
+    QVERIFY(!row.connectedLook().isValid());
 
-    QCOMPARE(row.lockIcon()->toolTip(), QStringLiteral("Locked"));
-    QCOMPARE(row.lockIcon()->width(), 16);
-    QVERIFY(!row.lockIcon()->pixmap().isNull());
-    QCOMPARE(row.lockIcon()->pixmap().size(), QSize(16, 16));
-
-    QCOMPARE(entryTexts(row.menu()),
-             (QStringList{"Connect", "Logs", "Clear", "Disconnect", "Lock"}));
+    QCOMPARE(entryTexts(row.menuEntries()), (QStringList{"Connect", "Logs", "Clear", "Disconnect", "Lock"}));
     expectMenu(row, disconnectedMenu);
     QVERIFY(row.lockEntry()->isCheckable());
     QVERIFY(!row.lockEntry()->isChecked());
-    const auto actions = row.menu()->actions();
+    const auto actions = row.menuEntries();
     for (const QAction *a : actions)
         QVERIFY2(!a->isIconVisibleInMenu(), qPrintable(a->text()));
 
@@ -141,12 +146,12 @@ void TestTreeRows::newRowShowsOnlyItsName()
     const QStringList families = QFontDatabase::applicationFontFamilies(
         QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/Poppins-SemiBold.ttf")));
     QVERIFY(!families.isEmpty());
-    QCOMPARE(row.nameLabel()->font().family(), families.constFirst());
+    QCOMPARE(TreeRowDelegate::rowFont().family(), families.constFirst());
 
     row.setLockVisible(true);
-    QVERIFY(!row.lockIcon()->isHidden());
+    QVERIFY(row.isLockVisible());
     row.setLockVisible(false);
-    QVERIFY(row.lockIcon()->isHidden());
+    QVERIFY(!row.isLockVisible());
 }
 
 void TestTreeRows::connectDisconnectStateMachine()
@@ -218,37 +223,6 @@ void TestTreeRows::lockEntryToggles()
     QCOMPARE(locks.at(1).at(0).toBool(), false);
 }
 
-void TestTreeRows::connectedLook_data()
-{
-    QTest::addColumn<QVariant>("connected");
-    QTest::addColumn<QColor>("colour");
-    QTest::newRow("unset") << QVariant() << QColor("#ffffff");
-    QTest::newRow("connected") << QVariant(true) << QColor("#ffffff");
-    QTest::newRow("disconnected") << QVariant(false) << QColor("#8e9297");
-}
-
-void TestTreeRows::connectedLook()
-{
-    QFETCH(QVariant, connected);
-    QFETCH(QColor, colour);
-
-    TreeItem row(QStringLiteral("r"));
-    row.ensurePolished();
-    QLabel *name = row.nameLabel();
-    // Start from the opposite look so a missing re-polish shows.
-    row.setConnectedLook(!(connected.isValid() && connected.toBool()));
-    name->setProperty("connected", connected);
-    row.style()->unpolish(name);
-    row.style()->polish(name);
-    QCOMPARE(name->palette().color(name->foregroundRole()), colour);
-
-    if (connected.isValid()) {
-        row.setConnectedLook(!connected.toBool());
-        row.setConnectedLook(connected.toBool());
-        QCOMPARE(name->palette().color(name->foregroundRole()), colour);
-    }
-}
-
 void TestTreeRows::badge_data()
 {
     QTest::addColumn<QList<int>>("adds");
@@ -269,35 +243,178 @@ void TestTreeRows::badge()
     QFETCH(QString, text);
     QFETCH(QString, toolTip);
 
-    TreeItem row(QStringLiteral("r"));
+    ShownTree shown;
+    TreeItem *row = shown.add(QStringLiteral("r"));
     int total = 0;
     for (int n : adds) {
-        row.addUnread(n);
+        row->addUnread(n);
         total += n;
     }
-    QCOMPARE(row.unreadCount(), total);
-    QCOMPARE(row.badge()->text(), text);
-    QCOMPARE(row.badge()->toolTip(), toolTip);
-    QVERIFY(!row.badge()->isHidden());
+    QCOMPARE(row->unreadCount(), total);
+    QCOMPARE(row->badgeText(), text);
+    QCOMPARE(row->badgeToolTip(), toolTip);
+    QVERIFY(row->isBadgeVisible());
+    QCOMPARE(row->item()->data(0, TreeRole::Unread).toInt(), total);
 
-    row.clearUnread();
-    QCOMPARE(row.unreadCount(), 0);
-    QCOMPARE(row.badge()->text(), QStringLiteral("0"));
-    QCOMPARE(row.badge()->toolTip(), QString());
-    QVERIFY(row.badge()->isHidden());
+    row->clearUnread();
+    QCOMPARE(row->unreadCount(), 0);
+    QCOMPARE(row->badgeToolTip(), QString());
+    QVERIFY(!row->isBadgeVisible());
+    QCOMPARE(row->item()->data(0, TreeRole::Unread).toInt(), 0);
 
-    row.addUnread(1); // counting starts again from zero
-    QCOMPARE(row.badge()->text(), QStringLiteral("1"));
-    QCOMPARE(row.unreadCount(), 1);
+    row->addUnread(1); // counting starts again from zero
+    QCOMPARE(row->badgeText(), QStringLiteral("1"));
+    QCOMPARE(row->unreadCount(), 1);
+}
+
+void TestTreeRows::description_data()
+{
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("description");
+
+    // c: Connect chosen, C: connected, d: Disconnect, l: lock shown, u: one unread, U: 146 more
+    QTest::newRow("new row") << "" << "Offline";
+    QTest::newRow("connecting") << "c" << "Connecting";
+    QTest::newRow("connected") << "cC" << "Connected";
+    QTest::newRow("disconnected") << "cCd" << "Offline";
+    QTest::newRow("locked") << "l" << "Offline, locked";
+    QTest::newRow("one unread") << "cCu" << "Connected, 1 new message";
+    QTest::newRow("many unread, locked") << "cClUu" << "Connected, locked, 147 new messages";
+}
+
+void TestTreeRows::description()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, description);
+
+    ShownTree shown;
+    TreeItem *row = shown.add(QStringLiteral("Invoice Bot"));
+    row->setConnectedLook(false);
+    for (const QChar step : steps) {
+        switch (step.toLatin1()) {
+        case 'c': row->connectEntry()->trigger(); break;
+        case 'C': row->setConnectedLook(true); break;
+        case 'd': row->setConnectedLook(false); row->disconnectEntry()->trigger(); break;
+        case 'l': row->setLockVisible(true); break;
+        case 'u': row->addUnread(1); break;
+        case 'U': row->addUnread(146); break;
+        }
+    }
+    QCOMPARE(row->stateDescription(), description);
+    // The item carries it for screen readers, with the name as the item's name.
+    QCOMPARE(row->item()->data(0, Qt::AccessibleDescriptionRole).toString(), description);
+    QCOMPARE(row->item()->data(0, Qt::AccessibleTextRole).toString(), QStringLiteral("Invoice Bot"));
+    QCOMPARE(row->item()->text(0), QStringLiteral("Invoice Bot"));
+}
+
+// What a user sees of each state: white or grey name, the lock, the state
+// mark (filled when connected, a ring while connecting) and the red badge.
+void TestTreeRows::paintedLook()
+{
+    ShownTree shown;
+    TreeItem *connected = shown.add(QStringLiteral("Connected Bot"));
+    connected->connectEntry()->trigger();
+    connected->setConnectedLook(true);
+    TreeItem *offline = shown.add(QStringLiteral("Offline Bot"));
+    offline->setConnectedLook(false);
+    TreeItem *locked = shown.add(QStringLiteral("Locked Bot"));
+    locked->setConnectedLook(false);
+    locked->setLockVisible(true);
+    TreeItem *unread = shown.add(QStringLiteral("Busy Bot"));
+    unread->setConnectedLook(false);
+    unread->addUnread(12);
+    TreeItem *connecting = shown.add(QStringLiteral("Waiting Bot"));
+    connecting->setConnectedLook(false);
+    connecting->connectEntry()->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.holder));
+    shown.tree->clearSelection();
+    shown.tree->setCurrentItem(nullptr);
+
+    // The tree's own background is transparent: the holder gives it the console's.
+    const QImage image = shown.holder.grab(shown.tree->viewport()->geometry()).toImage();
+    if (qEnvironmentVariableIsSet("CV_SAVE_ROWS")) image.save(qEnvironmentVariable("CV_SAVE_ROWS"));
+    const auto rectOf = [&](TreeItem *row) { return shown.tree->visualItemRect(row->item()); };
+    const auto layoutOf = [&](TreeItem *row) {
+        return TreeRowDelegate::layoutFor(optionFor(shown.tree, row->item()),
+                                          shown.tree->indexFromItem(row->item()));
+    };
+    const QColor white("#ffffff"), grey("#8e9297"), red("#ff5341"), green("#45bf6c"), ring("#c0cdda");
+
+    // Anti-aliased edges of white text have some grey pixels; grey text has no white ones.
+    QVERIFY(countNear(image, rectOf(connected), white) > 20);
+    QVERIFY(countNear(image, rectOf(connected), white) > countNear(image, rectOf(connected), grey));
+    QVERIFY(countNear(image, layoutOf(connected).mark, green) > 10);
+
+    QVERIFY(countNear(image, rectOf(offline), grey) > 20);
+    QCOMPARE(countNear(image, rectOf(offline), white), 0);
+    QVERIFY(layoutOf(offline).mark.isNull());
+    QVERIFY(layoutOf(offline).lock.isNull());
+
+    const TreeRowDelegate::Layout lockedLayout = layoutOf(locked);
+    QVERIFY(!lockedLayout.lock.isNull());
+    QVERIFY(lockedLayout.name.left() > lockedLayout.lock.right());
+    const QImage lockShown = image.copy(lockedLayout.lock);
+    const QImage emptyBackground = image.copy(lockedLayout.lock.translated(0, -rectOf(locked).height() * 2));
+    QVERIFY(lockShown != emptyBackground);
+
+    const TreeRowDelegate::Layout unreadLayout = layoutOf(unread);
+    QVERIFY(!unreadLayout.badge.isNull());
+    QVERIFY(countNear(image, unreadLayout.badge, red) > unreadLayout.badge.width() * unreadLayout.badge.height() / 2);
+    QCOMPARE(countNear(image, rectOf(offline), red), 0);
+
+    // Connecting: a ring, hollow in the middle.
+    const QRect mark = layoutOf(connecting).mark;
+    QVERIFY(countNear(image, mark, ring) > 4);
+    QVERIFY(!near(image.pixel(mark.center()), ring));
+}
+
+void TestTreeRows::toolTips()
+{
+    ShownTree shown;
+    TreeItem *locked = shown.add(QStringLiteral("Locked Bot"));
+    locked->setLockVisible(true);
+    locked->addUnread(147);
+    TreeItem *longName = shown.add(QStringLiteral("<b>Report</b> Mailer ") + QString(200, QLatin1Char('x')));
+    TreeItem *shortName = shown.add(QStringLiteral("Short"));
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.holder));
+
+    const auto tipAt = [&](TreeItem *row, auto part) -> QString {
+        QToolTip::hideText();
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+            return QStringLiteral("<tool tip stays>");
+        const QStyleOptionViewItem option = optionFor(shown.tree, row->item());
+        const QModelIndex index = shown.tree->indexFromItem(row->item());
+        const QRect rect = part(TreeRowDelegate::layoutFor(option, index));
+        if (rect.isNull())
+            return QStringLiteral("<no such part>");
+        const QPoint at = rect.center();
+        QHelpEvent event(QEvent::ToolTip, at, shown.tree->viewport()->mapToGlobal(at));
+        shown.tree->itemDelegate()->helpEvent(&event, shown.tree, option, index);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tipAt(locked, [](const TreeRowDelegate::Layout &l) { return l.lock; }), QStringLiteral("Locked"));
+    QCOMPARE(tipAt(locked, [](const TreeRowDelegate::Layout &l) { return l.badge; }),
+             QStringLiteral("147 new messages"));
+    QCOMPARE(tipAt(shortName, [](const TreeRowDelegate::Layout &l) { return l.name; }), QString());
+    // A name cut short shows whole in its tool tip, as plain text.
+    const QString tip = tipAt(longName, [](const TreeRowDelegate::Layout &l) { return l.name; });
+    QVERIFY(!tip.isEmpty());
+    QTextDocument shownTip;
+    if (Qt::mightBeRichText(tip))
+        shownTip.setHtml(tip);
+    else
+        shownTip.setPlainText(tip);
+    QCOMPARE(shownTip.toPlainText(), longName->name());
+    QToolTip::hideText();
 }
 
 void TestTreeRows::headerMenu()
 {
     TreeHeader header(QStringLiteral("ROBOTS"));
-    QCOMPARE(header.label()->text(), QStringLiteral("ROBOTS"));
-    QCOMPARE(entryTexts(header.menu()), (QStringList{"Connect All", "Disconnect All"}));
-    QCOMPARE(header.menu()->actions().at(0), header.connectAllAction());
-    QCOMPARE(header.menu()->actions().at(1), header.disconnectAllAction());
+    QCOMPARE(header.text(), QStringLiteral("ROBOTS"));
+    QCOMPARE(entryTexts(header.menuEntries()), (QStringList{"Connect All", "Disconnect All"}));
+    QCOMPARE(header.menuEntries().at(0), header.connectAllAction());
+    QCOMPARE(header.menuEntries().at(1), header.disconnectAllAction());
 
     QSignalSpy connects(&header, &TreeHeader::connectAction);
     QSignalSpy disconnects(&header, &TreeHeader::disconnectAction);
@@ -310,48 +427,132 @@ void TestTreeRows::headerMenu()
     QCOMPARE(connects.count(), 1);
 }
 
-void TestTreeRows::contextMenuOpens()
+void TestTreeRows::menusFromMouseAndKeyboard_data()
 {
-    TreeItem row(QStringLiteral("r"));
-    row.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&row));
-    emit row.customContextMenuRequested(QPoint(3, 3));
-    QTRY_VERIFY(row.menu()->isVisible());
-    row.menu()->close();
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("which");
+    QTest::addColumn<QStringList>("entries");
 
-    TreeHeader header(QStringLiteral("ROBOTS"));
-    header.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&header));
-    emit header.customContextMenuRequested(QPoint(3, 3));
-    QTRY_VERIFY(header.menu()->isVisible());
-    header.menu()->close();
+    const QStringList robot{"Connect", "Logs", "Clear", "Disconnect", "Lock"};
+    const QStringList heading{"Connect All", "Disconnect All"};
+    for (const char *how : {"right click", "menu key", "shift+f10"}) {
+        QTest::addRow("%s on a robot", how) << how << "robot" << robot;
+        QTest::addRow("%s on the heading", how) << how << "heading" << heading;
+        QTest::addRow("%s on the disabled placeholder", how) << how << "placeholder" << QStringList();
+        QTest::addRow("%s on the heading before sign-in", how) << how << "disabled heading" << QStringList();
+    }
 }
 
-void TestTreeRows::releasesStopAtTheRow()
+void TestTreeRows::menusFromMouseAndKeyboard()
 {
-    QWidget holder;
-    auto *layout = new QVBoxLayout(&holder);
-    auto *row = new TreeItem(QStringLiteral("r"));
-    auto *header = new TreeHeader(QStringLiteral("ROBOTS"));
-    auto *plain = new QLabel(QStringLiteral("plain"));
-    layout->addWidget(row);
-    layout->addWidget(header);
-    layout->addWidget(plain);
-    MouseCounter counter;
-    holder.installEventFilter(&counter);
+    QFETCH(QString, how);
+    QFETCH(QString, which);
+    QFETCH(QStringList, entries);
 
-    // Control: a plain label passes its release on.
-    sendMouse(plain, QEvent::MouseButtonRelease);
-    QCOMPARE(counter.releases, 1);
+    ShownTree shown;
+    shown.add(QStringLiteral("First"));
+    TreeItem *robot = shown.add(QStringLiteral("Invoice Bot"));
+    shown.tree->activateWindow();
+    shown.tree->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&shown.holder));
 
-    sendMouse(row, QEvent::MouseButtonRelease);
-    sendMouse(header, QEvent::MouseButtonRelease);
-    QCOMPARE(counter.releases, 1);
+    QTreeWidgetItem *item = robot->item();
+    if (which == QLatin1String("heading") || which == QLatin1String("disabled heading"))
+        item = shown.built.headerItem;
+    else if (which == QLatin1String("placeholder"))
+        item = shown.built.placeholderItem;
+    if (which == QLatin1String("disabled heading"))
+        shown.built.header->setEnabled(false);
+    shown.tree->setCurrentItem(item);
 
-    // Presses still reach the tree, so clicking a row selects its item.
-    sendMouse(row, QEvent::MouseButtonPress);
-    sendMouse(header, QEvent::MouseButtonPress);
-    QCOMPARE(counter.presses, 2);
+    const QPoint at = shown.tree->visualItemRect(item).center();
+    if (how == QLatin1String("right click")) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, shown.tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(shown.tree->viewport(), &event);
+    } else if (how == QLatin1String("menu key")) {
+        QTest::keyClick(shown.tree, Qt::Key_Menu);
+    } else {
+        QTest::keyClick(shown.tree, Qt::Key_F10, Qt::ShiftModifier);
+    }
+
+    if (entries.isEmpty()) {
+        QTest::qWait(50);   // a menu opens at once or not at all
+        QVERIFY(!shown.tree->rowMenu() || !shown.tree->rowMenu()->isVisible());
+        return;
+    }
+    QTRY_VERIFY(shown.tree->rowMenu() && shown.tree->rowMenu()->isVisible());
+    QCOMPARE(entryTexts(shown.tree->rowMenu()->actions()), entries);
+    // Opened at the row, not somewhere else on the screen.
+    const QRect rowOnScreen(shown.tree->viewport()->mapToGlobal(shown.tree->visualItemRect(item).topLeft()),
+                            shown.tree->visualItemRect(item).size());
+    QVERIFY(qAbs(shown.tree->rowMenu()->pos().y() - rowOnScreen.center().y()) <= rowOnScreen.height());
+    // Chosen from the keyboard, the first entry acts on that row.
+    if (which == QLatin1String("robot")) {
+        QSignalSpy connects(robot, &TreeItem::connectAction);
+        QTest::keyClick(shown.tree->rowMenu(), Qt::Key_Down);
+        QTest::keyClick(shown.tree->rowMenu(), Qt::Key_Return);
+        QTRY_COMPARE(connects.count(), 1);
+        QVERIFY(!shown.tree->rowMenu()->isVisible());
+    } else {
+        shown.tree->rowMenu()->close();
+    }
+}
+
+void TestTreeRows::returnActivatesRobotRows()
+{
+    ShownTree shown;
+    TreeItem *robot = shown.add(QStringLiteral("Invoice Bot"));
+    QSignalSpy activated(shown.tree, &TreeWidget::rowActivated);
+
+    for (QTreeWidgetItem *item : {shown.built.headerItem, shown.built.placeholderItem}) {
+        shown.tree->setCurrentItem(item);
+        QTest::keyClick(shown.tree, Qt::Key_Return);
+    }
+    QCOMPARE(activated.count(), 0);
+
+    shown.tree->setCurrentItem(robot->item());
+    QTest::keyClick(shown.tree, Qt::Key_Return);
+    QTest::keyClick(shown.tree, Qt::Key_Enter);
+    QCOMPARE(activated.count(), 2);
+    QCOMPARE(activated.at(0).at(0).value<TreeItem *>(), robot);
+
+    // A click selects the row and activates nothing.
+    shown.tree->setCurrentItem(shown.built.placeholderItem);
+    QTest::mouseClick(shown.tree->viewport(), Qt::LeftButton, {}, shown.tree->visualItemRect(robot->item()).center());
+    QCOMPARE(shown.tree->selectedItems(), QList<QTreeWidgetItem *>{robot->item()});
+    QCOMPARE(activated.count(), 2);
+}
+
+// A screen reader finds the tree by its name and each robot as a cell named
+// by the robot, its state in the description, kept up to date.
+void TestTreeRows::screenReaderReadsRows()
+{
+    ShownTree shown;
+    TreeItem *robot = shown.add(QStringLiteral("Invoice Bot"));
+    robot->setConnectedLook(false);
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(shown.tree);
+    QVERIFY(tree);
+    QCOMPARE(tree->text(QAccessible::Name), QStringLiteral("Robots"));
+
+    const auto cellNamed = [tree](const QString &name) -> QAccessibleInterface * {
+        for (int i = 0; i < tree->childCount(); ++i) {
+            QAccessibleInterface *child = tree->child(i);
+            if (child && child->text(QAccessible::Name) == name)
+                return child;
+        }
+        return nullptr;
+    };
+    QAccessibleInterface *cell = cellNamed(QStringLiteral("Invoice Bot"));
+    QVERIFY(cell);
+    QCOMPARE(cell->text(QAccessible::Description), QStringLiteral("Offline"));
+    QVERIFY(cellNamed(QStringLiteral("Robots")));
+
+    robot->connectEntry()->trigger();
+    robot->setConnectedLook(true);
+    robot->addUnread(2);
+    cell = cellNamed(QStringLiteral("Invoice Bot"));
+    QVERIFY(cell);
+    QCOMPARE(cell->text(QAccessible::Description), QStringLiteral("Connected, 2 new messages"));
 }
 
 void TestTreeRows::workspaceTree()
@@ -370,29 +571,28 @@ void TestTreeRows::workspaceTree()
     QVERIFY(tree->styleSheet().startsWith(QStringLiteral(
         "QTreeWidget{padding: 0px 12px; font-size: 1em; color: #fff; border: 0; outline: 0; "
         "selection-background-color: transparent;  selection-color: transparent;")));
-    QVERIFY(tree->styleSheet().endsWith(
-        QStringLiteral("QTreeWidget::item::selected{background-color: #393c43;} ")));
+    QVERIFY(tree->styleSheet().contains(QStringLiteral("QTreeWidget::item::selected{background-color: #393c43;} ")));
 
     QCOMPARE(tree->topLevelItemCount(), 1);
     QTreeWidgetItem *headerItem = tree->topLevelItem(0);
     QCOMPARE(built.headerItem, headerItem);
     QVERIFY(!(headerItem->flags() & Qt::ItemIsSelectable));
     QVERIFY(headerItem->flags() & Qt::ItemIsEnabled);
-    QCOMPARE(headerItem->foreground(0).color(), QColor("#c0cdda"));
     QVERIFY(headerItem->isExpanded());
-    QCOMPARE(tree->itemWidget(headerItem, 0), built.header);
-    QCOMPARE(built.header->label()->text(), QStringLiteral("ROBOTS"));
+    QCOMPARE(tree->rowAt(headerItem), built.header);
+    QCOMPARE(headerItem->text(0), QStringLiteral("ROBOTS"));
     QVERIFY(!built.header->isEnabled());
 
     QCOMPARE(headerItem->childCount(), 1);
     QTreeWidgetItem *placeholderItem = headerItem->child(0);
     QCOMPARE(built.placeholderItem, placeholderItem);
-    QCOMPARE(tree->itemWidget(placeholderItem, 0), built.placeholder);
-    QCOMPARE(built.placeholder->nameLabel()->text(), QStringLiteral("Connect"));
+    QCOMPARE(tree->robotRowAt(placeholderItem), built.placeholder);
+    QCOMPARE(placeholderItem->text(0), QStringLiteral("Connect"));
     QVERIFY(!built.placeholder->isEnabled());
+    QCOMPARE(placeholderItem->data(0, Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Unavailable"));
     QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem *>{placeholderItem});
 
-    // The tree owns its row widgets.
+    // The tree owns its rows.
     QPointer<TreeHeader> header = built.header;
     QPointer<TreeItem> placeholder = built.placeholder;
     built.tree.reset();
@@ -400,31 +600,17 @@ void TestTreeRows::workspaceTree()
     QVERIFY(placeholder.isNull());
 }
 
-// Rows and the tree are built inside their parents, never moved in after
-// they have been styled (which styles them a second time).
-void TestTreeRows::builtInsideTheirParent()
+// Rows are items, not widgets: a long list adds no widget to the tree.
+void TestTreeRows::noWidgetPerRow()
 {
-    QWidget holder;
-    holder.setStyleSheet(QStringLiteral("background-color: #202225"));
-    holder.show();
-    MoveCounter counter;
-    qApp->installEventFilter(&counter);
-    WorkspaceTree built = buildWorkspaceTree(QFont(), &holder);
-    TreeWidget *tree = built.tree.release();   // holder owns it
-    auto *item = new QTreeWidgetItem(built.headerItem);
-    auto *row = new TreeItem(QStringLiteral("r"), tree->viewport());
-    tree->setItemWidget(item, 0, row);
-    qApp->removeEventFilter(&counter);
-
-    QCOMPARE(tree->parentWidget(), &holder);
-    for (QWidget *w : {static_cast<QWidget *>(built.header), static_cast<QWidget *>(built.placeholder),
-                       static_cast<QWidget *>(row)})
-        QCOMPARE(w->parentWidget(), tree->viewport());
-    QCOMPARE(row->nameLabel()->parentWidget(), row);
-    QCOMPARE(row->badge()->parentWidget(), row);
-    QCOMPARE(row->lockIcon()->parentWidget(), row);
-    QCOMPARE(built.header->label()->parentWidget(), built.header);
-    QVERIFY2(counter.moves == 0, qPrintable(counter.moved.join(QLatin1Char(' '))));
+    ShownTree shown;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.holder));
+    const int before = shown.tree->findChildren<QWidget *>().size();
+    for (int i = 0; i < 200; ++i)
+        shown.add(QStringLiteral("Robot %1").arg(i));
+    QCoreApplication::processEvents();
+    QCOMPARE(shown.tree->findChildren<QWidget *>().size(), before);
+    QCOMPARE(shown.tree->findChildren<TreeItem *>().size(), 201);   // with the placeholder
 }
 
 QTEST_MAIN(TestTreeRows)
