@@ -210,7 +210,7 @@ int main(int argc, char *argv[])
     }
     std::printf("bench_robotlist: %d robots, %d repeats (fresh process each), platform offscreen, failures %d\n",
                 robots, repeats, failures);
-    std::printf("  rows in the tree %d, row widgets shown (not hidden) %d\n", rows, visible);
+    std::printf("  rows in the tree %d, rows on screen %d\n", rows, visible);
     printRow("delivered -> handled (read, parse, console)", handled);
     printRow("handled -> painted", painted);
     printRow("delivered -> rows painted", total);

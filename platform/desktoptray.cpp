@@ -7,6 +7,7 @@
 # include <QDBusConnection>
 # include <QDBusConnectionInterface>
 # include <QDBusMessage>
+# include <QDBusReply>
 # include <QDBusServiceWatcher>
 # include <QDBusVariant>
 # include <xcb/xcb.h>
@@ -69,15 +70,25 @@ bool desktopTrayPresent()
 bool notificationsTakeMarkup()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!bus.isConnected() || !bus.interface())
         return false;
-    QDBusMessage ask = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("GetCapabilities"));
+    const QString service = QStringLiteral("org.freedesktop.Notifications");
+    // The bus itself answers at once; a server may take its time, so each
+    // server is asked once (a new one, after a desktop restart, again).
+    const QDBusReply<QString> owner = bus.interface()->serviceOwner(service);
+    if (!owner.isValid() || owner.value().isEmpty())
+        return false;
+    static QString askedOwner;
+    static bool answer = false;
+    if (owner.value() == askedOwner)
+        return answer;
+    QDBusMessage ask = QDBusMessage::createMethodCall(owner.value(), QStringLiteral("/org/freedesktop/Notifications"),
+                                                      service, QStringLiteral("GetCapabilities"));
     const QDBusMessage reply = bus.call(ask, QDBus::Block, 2000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    return reply.arguments().first().toStringList().contains(QStringLiteral("body-markup"));
+    askedOwner = owner.value();
+    answer = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        && reply.arguments().first().toStringList().contains(QStringLiteral("body-markup"));
+    return answer;
 }
 
 void onStatusNotifierWatcherStarted(QObject *context, std::function<void()> callback)
