@@ -4,6 +4,7 @@
 #include "ui_connectdialog.h"
 
 #include "credentialstore.h"
+#include "decoration.h"
 #include "plaintext.h"
 #include "platform.h"
 #include "prochandler.h"
@@ -48,7 +49,7 @@ const QRegularExpression &emailPattern()
 constexpr int kMinPasswordLength = 7;
 
 const ButtonPalette kWorkspaceButtonPalette{{"#c0cdda", "#292b2f", "#2f3136", "#292b2f"}, {"#fff"}, {"22px"},
-                                            "transparent", "0px 14px 0px 0px", "4px", "36px", "36px"};
+                                            "#c0cdda", "0px 14px 0px 0px", "4px", "36px", "36px"};
 
 QWidget *selectionBar(const Workspace *ws)
 {
@@ -141,7 +142,10 @@ Workspace *ConnectDialog::addConnect(int insertIndex)
         if (ws->menu)
             ws->menu->popup(button->mapToGlobal(point));
     });
-    connect(button, &QPushButton::clicked, ws, [this, ws] { handleWSClicked(ws->id); });
+    connect(button, &QPushButton::clicked, ws, [this, ws] {
+        handleWSClicked(ws->id);
+        focusWorkspace(ws);
+    });
 
     auto *bar = new QPushButton(ws->buttonWidget);
     bar->setObjectName(QStringLiteral("selection_bar"));
@@ -151,6 +155,7 @@ Workspace *ConnectDialog::addConnect(int insertIndex)
     QSizePolicy barPolicy = bar->sizePolicy();
     barPolicy.setRetainSizeWhenHidden(true);
     bar->setSizePolicy(barPolicy);
+    markDecoration(bar);
     ws->buttonLayout->addWidget(bar);
     ws->buttonLayout->addWidget(button);
 
@@ -171,6 +176,10 @@ Workspace *ConnectDialog::addConnect(int insertIndex)
         "border: 1px solid #202225;}"));
     ws->badge->setAlignment(Qt::AlignCenter);
     ws->badge->hide();
+    markDecoration(ws->badge);   // its count is told with the button
+    describeWorkspace(ws);
+    describeTree(ws);
+    scheduleTabOrder();
 
     buildSessionPanel(ws, nullptr, ws->headerIndex, placeholderIndex);
 
@@ -205,6 +214,7 @@ void ConnectDialog::handleWSClicked(QString id)
         ws->badge->setToolTip(QString());
         ws->badge->hide();
     }
+    describeWorkspace(ws);
     ui->tabBarWidget->setVisible(ws->credentials != nullptr);
     if (s) {
         if (TreeItem *row = rowOf(s))
@@ -562,6 +572,7 @@ void ConnectDialog::showWorkspaceName(Workspace *ws)
     }
     if (ws == currentWorkspace)
         ui->btn_workspace_name->setText(mnemonicSafe(ws->name));
+    describeWorkspace(ws);
 }
 
 void ConnectDialog::retireSession(Session *session)
