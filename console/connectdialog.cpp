@@ -96,6 +96,8 @@ ConnectDialog::ConnectDialog(QWidget *parent)
     ui->versionText->setText(appVersion);
     ui->versionText->setStyleSheet(QStringLiteral("color: #777; padding: 0; margin: 0;"));
     setupKeyboard();
+    // The window opens with the form of the workspace on display ready to type in.
+    focusSignIn(currentWorkspace);
 
     show();
 }

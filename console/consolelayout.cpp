@@ -3,6 +3,7 @@
 #include "connectdialog.h"
 #include "ui_connectdialog.h"
 
+#include "decoration.h"
 #include "prochandler.h"
 #include "qbutton.h"
 #include "treewidgets.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpacerItem>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -444,6 +446,9 @@ void ConnectDialog::buildLogPage(Session *s)
     search->setStyleSheet(QString::fromLatin1(kSearchFieldStyle));
     search->setAccessibleName(QStringLiteral("Search"));
     search->addAction(QIcon(QStringLiteral(":/images/search_icon.png")), QLineEdit::LeadingPosition);
+    // The magnifier only says what the field is for; the field's name says it already.
+    for (QToolButton *icon : search->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+        markDecoration(icon);
     auto optionButton = [&](const QString &icon, const QString &tip) {
         auto *button = new QButton(kSearchOptionPalette, search);
         button->setIcon(QIcon(icon));
