@@ -110,6 +110,56 @@ QStringList unnamedControls(const QJsonObject &root)
 
 } // namespace
 
+// What a screen reader hears while the keyboard moves the focus: every object
+// of the program that takes the focus, menus included (they are met only so).
+class FocusFollower
+{
+public:
+    bool start(qint64 pid)
+    {
+        m_reader.setProcessChannelMode(QProcess::SeparateChannels);
+        m_reader.start(QStringLiteral("/usr/bin/python3"),
+                       {cvtest::sourceDir() + QStringLiteral("/tests/support/atspi_dump.py"), QStringLiteral("--focus"),
+                        QString::number(pid), QStringLiteral("120")});
+        return m_reader.waitForStarted() && waitFor([this] { return read(), m_ready; }, 20000);
+    }
+    ~FocusFollower()
+    {
+        m_reader.kill();
+        m_reader.waitForFinished(5000);
+    }
+    // Whether a focused object with this role and name was heard since the last clear().
+    bool heard(const QString &r, const QString &n)
+    {
+        read();
+        for (const QJsonObject &o : std::as_const(m_heard)) {
+            if (role(o) == r && name(o) == n)
+                return true;
+        }
+        return false;
+    }
+    void clear()
+    {
+        read();
+        m_heard.clear();
+    }
+
+private:
+    void read()
+    {
+        while (m_reader.canReadLine()) {
+            const QByteArray line = m_reader.readLine().trimmed();
+            if (line == "ready")
+                m_ready = true;
+            else if (!line.isEmpty())
+                m_heard << QJsonDocument::fromJson(line).object();
+        }
+    }
+    QProcess m_reader;
+    bool m_ready = false;
+    QList<QJsonObject> m_heard;
+};
+
 class TestAccessibility : public QObject
 {
     Q_OBJECT
@@ -245,6 +295,34 @@ class TestAccessibility : public QObject
         m_app = nullptr;
     }
 
+    // Ctrl+F, then the next match (F3, Return) and the previous one
+    // (Shift+F3, Shift+Return) of the robot's name in its log.
+    void searchWithKeys()
+    {
+        key(QStringLiteral("ctrl+f"));
+        QVERIFY(focusOn(QStringLiteral("text"), QStringLiteral("Search")));
+        type(QStringLiteral("Invoice Bot"));
+        auto selection = [this] {
+            const QJsonObject log = findOne(tree(), showingNamed(QStringLiteral("text"), QStringLiteral("Invoice Bot")));
+            const QJsonArray s = log.value(QLatin1String("selection")).toArray();
+            return s.size() == 2 ? qMakePair(s.at(0).toInt(), s.at(1).toInt()) : qMakePair(-1, -1);
+        };
+        key(QStringLiteral("F3"));
+        QPair<int, int> first(-1, -1);
+        QVERIFY(waitFor([&] { first = selection(); return first.first >= 0; }, 5000));
+        QCOMPARE(first.second - first.first, int(QStringLiteral("Invoice Bot").size()));
+        key(QStringLiteral("F3"));
+        QPair<int, int> second(-1, -1);
+        QVERIFY(waitFor([&] { second = selection(); return second.first > first.first; }, 5000));
+        key(QStringLiteral("shift+F3"));
+        QVERIFY(waitFor([&] { return selection() == first; }, 5000));
+        key(QStringLiteral("Return"));
+        QVERIFY(waitFor([&] { return selection() == second; }, 5000));
+        key(QStringLiteral("shift+Return"));
+        QVERIFY(waitFor([&] { return selection() == first; }, 5000));
+        shot(QStringLiteral("a11y-search.png"));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -271,6 +349,7 @@ private slots:
             return !findOne(t, showingNamed(QStringLiteral("text"), QStringLiteral("Workspace"))).isEmpty();
         });
         QVERIFY2(!root.isEmpty(), "the program is not on the accessibility bus");
+        keep(root, QStringLiteral("a11y-first-start.json"));
         const QStringList unnamed = unnamedControls(root);
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char('\n'))));
 
@@ -311,7 +390,6 @@ private slots:
         QVERIFY(decorations.isEmpty());
         // The window opens ready to type the workspace.
         QCOMPARE(name(focused(root)), QStringLiteral("Workspace"));
-        keep(root, QStringLiteral("a11y-first-start.json"));
         shot(QStringLiteral("a11y-first-start.png"));
     }
 
@@ -322,6 +400,7 @@ private slots:
             return !findOne(t, [](const QJsonObject &n) { return isTree(n) && hasState(n, "showing"); }).isEmpty();
         }, 30000);
         QVERIFY(!m_signedIn.isEmpty());
+        keep(m_signedIn, QStringLiteral("a11y-signed-in.json"));
         const QStringList unnamed = unnamedControls(m_signedIn);
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char('\n'))));
 
@@ -335,7 +414,6 @@ private slots:
                 }).isEmpty());
         // The workspace button says the workspace's name.
         QVERIFY(!findOne(m_signedIn, showingNamed(QStringLiteral("push button"), QStringLiteral("Acme"))).isEmpty());
-        keep(m_signedIn, QStringLiteral("a11y-signed-in.json"));
         // Signing in hands the focus to the robot list.
         QCOMPARE(name(focused(m_signedIn)), QStringLiteral("Robots"));
     }
@@ -348,11 +426,21 @@ private slots:
         QVERIFY(!treeWhen([](const QJsonObject &t) {
                      return !findOne(t, showingNamed(QStringLiteral("push button"), QStringLiteral("Connect"))).isEmpty();
                  }).isEmpty());
+        FocusFollower reader;
+        QVERIFY(reader.start(m_app->processId()));
+        const qsizetype windowsBefore = visibleWindows(m_app->processId()).size();
         click(row, 3);
-        QVERIFY(!treeWhen([](const QJsonObject &t) {
-                     return !findOne(t, showingNamed(QStringLiteral("menu item"), QStringLiteral("Connect"))).isEmpty();
-                 }).isEmpty());
-        click(row + kMenuConnect);
+        QVERIFY2(waitFor([&] { return visibleWindows(m_app->processId()).size() > windowsBefore; }, 10000),
+                 "the row's menu did not open");
+        // The menu's entries are read as the keyboard reaches them.
+        key(QStringLiteral("Down"));
+        QVERIFY(waitFor([&] { return reader.heard(QStringLiteral("menu item"), QStringLiteral("Connect")); }, 5000));
+        key(QStringLiteral("Down"));
+        QVERIFY(waitFor([&] { return reader.heard(QStringLiteral("menu item"), QStringLiteral("Logs")); }, 5000));
+        reader.clear();
+        key(QStringLiteral("Up"));
+        QVERIFY(waitFor([&] { return reader.heard(QStringLiteral("menu item"), QStringLiteral("Connect")); }, 5000));
+        key(QStringLiteral("Return"));
         QVERIFY(waitFor([this] { return robotHeld(kInvoiceBot); }, 20000));
 
         // The tray's balloon says which workspace connected, its close button named.
@@ -364,6 +452,7 @@ private slots:
         const QJsonObject balloon = findOne(withBalloon, [](const QJsonObject &n) {
             return description(n) == QLatin1String("Robot connected to Acme");
         });
+        keep(withBalloon, QStringLiteral("a11y-balloon.json"));
         QVERIFY2(!balloon.isEmpty(), "the connected balloon was not on the accessibility bus");
         QCOMPARE(name(balloon), QStringLiteral("Carrowvane"));
         const QStringList unnamedInBalloon = unnamedControls(balloon);
@@ -374,6 +463,7 @@ private slots:
             const QJsonObject log = findOne(t, showingNamed(QStringLiteral("text"), QStringLiteral("Invoice Bot")));
             return !log.isEmpty() && hasState(log, "focused");
         });
+        keep(m_connected, QStringLiteral("a11y-connected.json"));
         const QJsonObject log = findOne(m_connected, showingNamed(QStringLiteral("text"), QStringLiteral("Invoice Bot")));
         QVERIFY2(!log.isEmpty(), "no log view named by its robot");
         QCOMPARE(description(log), QStringLiteral("Log"));
@@ -385,12 +475,11 @@ private slots:
             const QJsonObject button = findOne(m_connected, [&](const QJsonObject &n) {
                 return name(n) == option && hasState(n, "showing");
             });
-            QVERIFY2(role(button).endsWith(QLatin1String("button")), qPrintable(option + QLatin1Char(' ') + role(button)));
-            QVERIFY2(hasState(button, "checkable"), qPrintable(option));
+            // A button that stays pressed reads as a check box.
+            QVERIFY2(role(button) == QLatin1String("check box") || role(button) == QLatin1String("toggle button"),
+                     qPrintable(option + QLatin1Char(' ') + role(button)));
         }
         QVERIFY(!findOne(m_connected, showingNamed(QStringLiteral("push button"), QStringLiteral("Clear Logs"))).isEmpty());
-        keep(m_connected, QStringLiteral("a11y-connected.json"));
-        keep(withBalloon, QStringLiteral("a11y-balloon.json"));
         shot(QStringLiteral("a11y-connected.png"));
     }
 
@@ -421,6 +510,11 @@ private slots:
         QJsonObject after;
         QVERIFY(focusOn(QStringLiteral("text"), QStringLiteral("Search"), &after));
         QVERIFY(console().isValid());
+    }
+
+    void searchFromKeyboard()
+    {
+        searchWithKeys();
     }
 
     // Robot rows are items of the tree, named by their robots, their state in
@@ -496,52 +590,38 @@ private slots:
 
         // From here on the robot rows' own keys are needed: Down to the first
         // robot, the Menu key for its menu, whose first entry is "Connect".
+        FocusFollower reader;
+        QVERIFY(reader.start(m_app->processId()));
+        const qsizetype windowsBefore = visibleWindows(m_app->processId()).size();
         key(QStringLiteral("Down"));
         key(QStringLiteral("Menu"));
-        const QJsonObject menuOpen = treeWhen([](const QJsonObject &t) {
-            return !findOne(t, showingNamed(QStringLiteral("menu item"), QStringLiteral("Connect"))).isEmpty();
-        }, 5000);
-        if (findOne(menuOpen, showingNamed(QStringLiteral("menu item"), QStringLiteral("Connect"))).isEmpty())
+        if (!waitFor([&] { return visibleWindows(m_app->processId()).size() > windowsBefore; }, 5000))
             QFAIL("the Menu key opened no robot menu (robot rows' keyboard support)");
-        key(QStringLiteral("Down Return"));
+        key(QStringLiteral("Down"));
+        QVERIFY2(waitFor([&] { return reader.heard(QStringLiteral("menu item"), QStringLiteral("Connect")); }, 5000),
+                 "the menu's first entry is not read as Connect");
+        key(QStringLiteral("Return"));
         QVERIFY(waitFor([this] { return robotHeld(kInvoiceBot); }, 20000));
         QVERIFY2(focusOn(QStringLiteral("text"), QStringLiteral("Invoice Bot")), "connected, the log has the focus");
 
-        // Search its log: the next match, the one after, and back.
-        key(QStringLiteral("ctrl+f"));
-        QVERIFY(focusOn(QStringLiteral("text"), QStringLiteral("Search")));
-        type(QStringLiteral("Invoice Bot"));
-        auto selection = [this] {
-            const QJsonObject log = findOne(tree(), showingNamed(QStringLiteral("text"), QStringLiteral("Invoice Bot")));
-            const QJsonArray s = log.value(QLatin1String("selection")).toArray();
-            return s.size() == 2 ? qMakePair(s.at(0).toInt(), s.at(1).toInt()) : qMakePair(-1, -1);
-        };
-        key(QStringLiteral("F3"));
-        QPair<int, int> first(-1, -1);
-        QVERIFY(waitFor([&] { first = selection(); return first.first >= 0; }, 5000));
-        QCOMPARE(first.second - first.first, int(QStringLiteral("Invoice Bot").size()));
-        key(QStringLiteral("F3"));
-        QPair<int, int> second(-1, -1);
-        QVERIFY(waitFor([&] { second = selection(); return second.first > first.first; }, 5000));
-        key(QStringLiteral("shift+F3"));
-        QVERIFY(waitFor([&] { return selection() == first; }, 5000));
-        key(QStringLiteral("Return"));
-        QVERIFY(waitFor([&] { return selection() == second; }, 5000));
-        key(QStringLiteral("shift+Return"));
-        QVERIFY(waitFor([&] { return selection() == first; }, 5000));
-        shot(QStringLiteral("a11y-search.png"));
+        searchWithKeys();
+        if (QTest::currentTestFailed())
+            return;
 
-        // Disconnect through the menu: back to the list, the Menu key, "Disconnect".
+        // Disconnect through the menu: back to the list, Shift+F10, and down
+        // past the entries that are off while connected to "Disconnect".
         key(QStringLiteral("shift+Tab"));
         QVERIFY(focusOn(QStringLiteral("tree"), QStringLiteral("Robots")));
+        reader.clear();
+        const qsizetype windowsNow = visibleWindows(m_app->processId()).size();
         key(QStringLiteral("shift+F10"));
-        QVERIFY(!findOne(treeWhen([](const QJsonObject &t) {
-                             return !findOne(t, showingNamed(QStringLiteral("menu item"), QStringLiteral("Disconnect"))).isEmpty();
-                         }, 5000),
-                         showingNamed(QStringLiteral("menu item"), QStringLiteral("Disconnect")))
-                     .isEmpty());
-        // Connect is off while connected: Logs, Clear, Disconnect.
-        key(QStringLiteral("Down Down Down Return"));
+        QVERIFY2(waitFor([&] { return visibleWindows(m_app->processId()).size() > windowsNow; }, 5000),
+                 "Shift+F10 opened no robot menu");
+        key(QStringLiteral("Down"));
+        QVERIFY(waitFor([&] { return reader.heard(QStringLiteral("menu item"), QStringLiteral("Logs")); }, 5000));
+        key(QStringLiteral("Down Down"));
+        QVERIFY(waitFor([&] { return reader.heard(QStringLiteral("menu item"), QStringLiteral("Disconnect")); }, 5000));
+        key(QStringLiteral("Return"));
         QVERIFY(waitFor([this] { return !robotHeld(kInvoiceBot); }, 10000));
     }
 };
