@@ -140,8 +140,9 @@ void ConnectDialog::describeWorkspace(Workspace *ws)
     // plain text, and the unread count its badge shows.
     button->setAccessibleName(ws->name);
     const bool unread = ws->badge && !ws->badge->isHidden() && !ws->badge->text().isEmpty();
+    // (Never empty: a reader would read the tool tip, the name again, instead.)
     button->setAccessibleDescription(unread ? QStringLiteral("%1 new messages").arg(ws->badge->text())
-                                            : QString());
+                                            : QStringLiteral("No new messages"));
 }
 
 void ConnectDialog::describeTree(Workspace *ws)
