@@ -458,6 +458,8 @@ void ConnectDialog::signOut(const QModelIndex &header, Workspace *workspace)
         s->identityEdit->setText(kept->identity);
         s->passwordEdit->setText(kept->password);
     }
+    // The button the user chose "Sign Out" on is gone: the form takes the focus.
+    focusSignIn(fresh);
 }
 
 void ConnectDialog::confirmRemove(Workspace *workspace)
@@ -476,6 +478,8 @@ void ConnectDialog::confirmRemove(Workspace *workspace)
                         Workspace *fresh = self->addConnect(-1);
                         self->handleWSClicked(fresh->id);
                     }
+                    // Its button went with it: the workspace now on display takes the focus.
+                    self->focusWorkspace(self->currentWorkspace);
                 });
 }
 

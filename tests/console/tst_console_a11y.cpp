@@ -402,6 +402,19 @@ private slots:
         Session *connecting = b.acme->session(QStringLiteral("r2"));
         QVERIFY(connecting && connecting->logView.ifBuilt());
         QTRY_VERIFY(connecting->logView.ifBuilt()->hasFocus());
+
+        // Signing out from the workspace's menu: the form that takes its place.
+        b.acme->signOutAction->trigger();
+        Workspace *signedOut = b.dlg.currentWs();
+        QVERIFY(signedOut && signedOut != b.acme);
+        QTRY_VERIFY(wt::signInSession(signedOut)->workspaceEdit->hasFocus());
+
+        // Removing one: the workspace shown instead.
+        third->removeAction->trigger();
+        QVERIFY(wt::pressButton(QStringLiteral("Yes")));
+        Workspace *shown = b.dlg.currentWs();
+        QVERIFY(shown && shown != third);
+        QTRY_VERIFY(wt::signInSession(shown)->workspaceEdit->hasFocus());
     }
 
     void pageGoingAwayHandsTheFocusOn()
@@ -476,7 +489,7 @@ private slots:
         QVERIFY(question);
         QCOMPARE(accessibleName(question), QStringLiteral("Remove Workspace"));
         QCOMPARE(accessibleDescription(question), QStringLiteral("Do you want to continue?"));
-        // Their buttons keep the focus when pressed from the keyboard.
+        // Its buttons are named by their texts.
         for (QAbstractButton *button : question->findChildren<QAbstractButton *>())
             QVERIFY(!accessibleName(button).isEmpty());
     }
