@@ -585,6 +585,21 @@ private slots:
         key(QStringLiteral("shift+Tab"));
         QVERIFY(focusOn(QStringLiteral("push button"), QStringLiteral("Acme")));
         shot(QStringLiteral("a11y-focus-workspace.png"));
+        // The workspace's own menu opens from the Menu key and from Shift+F10.
+        {
+            FocusFollower reader;
+            QVERIFY(reader.start(m_app->processId()));
+            for (const QString &menuKey : {QStringLiteral("Menu"), QStringLiteral("shift+F10")}) {
+                reader.clear();
+                key(menuKey);
+                key(QStringLiteral("Down"));
+                QVERIFY2(waitFor([&] { return reader.heard(QStringLiteral("menu item"), QStringLiteral("Sign Out")); },
+                                 5000),
+                         qPrintable(menuKey));
+                key(QStringLiteral("Escape"));
+                QVERIFY(focusOn(QStringLiteral("push button"), QStringLiteral("Acme")));
+            }
+        }
         key(QStringLiteral("space"));
         QVERIFY2(focusOn(QStringLiteral("tree"), QStringLiteral("Robots")), "switched back, the robot list has the focus");
 
@@ -623,6 +638,61 @@ private slots:
         QVERIFY(waitFor([&] { return reader.heard(QStringLiteral("menu item"), QStringLiteral("Disconnect")); }, 5000));
         key(QStringLiteral("Return"));
         QVERIFY(waitFor([this] { return !robotHeld(kInvoiceBot); }, 10000));
+    }
+
+    // Names from the cloud reach the reader as the text they are: no markup,
+    // no mnemonic, whatever they hold.
+    void outsideNamesReadAsText()
+    {
+        stopProgram();
+        QFile::remove(cvtest::appDataDir() + QStringLiteral("/credentials.yaml"));
+        const QString workspace = QStringLiteral("<b>Acme</b> & <i>Co</i>");
+        const QString robot = QStringLiteral("<img src=x> R&D \"Bot\"");
+        const QJsonObject cloud{
+            {"domain", "carrowvane.cloud"},
+            {"accounts", QJsonArray{QJsonObject{{"identity", kIdentity},
+                                                {"password", kPassword},
+                                                {"workspaces", QJsonArray{kHost}}}}},
+            {"workspaces", QJsonArray{QJsonObject{
+                               {"host", kHost},
+                               {"name", workspace},
+                               {"robots", QJsonArray{QJsonObject{{"id", "hostile-1"}, {"name", robot}}}}}}}};
+        const QString path = QDir::homePath() + QStringLiteral("/sim-cloud.json");
+        QVERIFY(cvtest::writeFile(path, QJsonDocument(cloud).toJson()));
+        qputenv("CARROWVANE_SIM_CLOUD", QFile::encodeName(path));
+        startProgram();
+
+        QVERIFY(focusOn(QStringLiteral("text"), QStringLiteral("Workspace")));
+        type(QStringLiteral("acme"));
+        key(QStringLiteral("Tab"));
+        type(kIdentity);
+        key(QStringLiteral("Tab"));
+        type(kPassword);
+        key(QStringLiteral("Return"));
+        const QJsonObject signedIn = treeWhen([&](const QJsonObject &t) {
+            return !findOne(t, showingNamed(QStringLiteral("push button"), workspace)).isEmpty();
+        }, 30000);
+        QVERIFY2(!findOne(signedIn, showingNamed(QStringLiteral("push button"), workspace)).isEmpty(),
+                 "the workspace button does not say the workspace's name as it is");
+
+        // The robot's page, then its log, both reached from its row.
+        click(console().topLeft() + kFirstRobotRow);
+        const QJsonObject offline = treeWhen([](const QJsonObject &t) {
+            return !findOne(t, showingNamed(QStringLiteral("push button"), QStringLiteral("Connect"))).isEmpty();
+        });
+        const QJsonArray box =
+            findOne(offline, showingNamed(QStringLiteral("push button"), QStringLiteral("Connect")))
+                .value(QLatin1String("extents")).toArray();
+        QVERIFY(box.size() == 4);
+        click(QPoint(box.at(0).toInt() + box.at(2).toInt() / 2, box.at(1).toInt() + box.at(3).toInt() / 2));
+        const QJsonObject connected = treeWhen([&](const QJsonObject &t) {
+            return !findOne(t, showingNamed(QStringLiteral("text"), robot)).isEmpty();
+        });
+        keep(connected, QStringLiteral("a11y-outside-names.json"));
+        const QJsonObject log = findOne(connected, showingNamed(QStringLiteral("text"), robot));
+        QVERIFY2(!log.isEmpty(), "the log is not named by the robot's name as it is");
+        QVERIFY(hasState(log, "focused"));
+        qunsetenv("CARROWVANE_SIM_CLOUD");
     }
 };
 
