@@ -57,18 +57,21 @@ ConnectDialog::ConnectDialog(QWidget *parent)
     regularFont = embeddedFont(QStringLiteral(":/fonts/Poppins-Regular.ttf"));
     ui->btn_workspace_name->setFont(boldFont);
 
-    ui->v_layout->insertWidget(0, new Titlebar(this));
+    titlebar = new Titlebar(this);
+    ui->v_layout->insertWidget(0, titlebar);
 
     auto *addButton = new QButton({QStringLiteral("#c0cdda"), QStringLiteral("#343a41"), QStringLiteral("#45bf6c"),
                                    QStringLiteral("#45bf6c")},
-                                  {QStringLiteral("#fff")}, {QStringLiteral("22px")}, QStringLiteral("transparent"),
+                                  {QStringLiteral("#fff")}, {QStringLiteral("22px")}, QStringLiteral("#c0cdda"),
                                   QStringLiteral("0px 14px"), QStringLiteral("4px"), QStringLiteral("36px"),
                                   QStringLiteral("36px"));
     addButton->setObjectName(QStringLiteral("add_workspace"));
     addButton->setIcon(QIcon(QStringLiteral(":/images/add_icon_24x24.png")));
     addButton->setToolTip(QStringLiteral("Add Workspace"));
-    connect(addButton, &QButton::onClicked, this, qOverload<>(&ConnectDialog::addConnect));
+    addButton->setAccessibleName(QStringLiteral("Add Workspace"));
+    connect(addButton, &QButton::onClicked, this, [this] { focusSignIn(addConnect()); });
     ui->scroll_v_layout->insertWidget(0, addButton);
+    addWorkspaceButton = addButton;
 
     const QStringList arguments = startArguments();
     const bool autoStart = arguments.size() >= 2 && arguments.at(1) == QLatin1String("--auto-start");
@@ -92,6 +95,9 @@ ConnectDialog::ConnectDialog(QWidget *parent)
 
     ui->versionText->setText(appVersion);
     ui->versionText->setStyleSheet(QStringLiteral("color: #777; padding: 0; margin: 0;"));
+    setupKeyboard();
+    // The window opens with the form of the workspace on display ready to type in.
+    focusSignIn(currentWorkspace);
 
     show();
 }

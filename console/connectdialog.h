@@ -6,6 +6,7 @@
 //   workspaces.cpp        adding, selecting, signing in/out and removing workspaces
 //   robots.cpp            robot lists, connecting, disconnecting, lock mode, exit
 //   logpanel.cpp          log lines, unread badges, search, clearing, log folders
+//   keyboard.cpp          names for screen readers, shortcuts, tab order, focus after actions
 
 #include <QDialog>
 #include <QFont>
@@ -23,6 +24,7 @@
 #include "records.h"
 
 class QLineEdit;
+class QPushButton;
 class QTreeView;
 class QTreeWidgetItem;
 class ProcHandler;
@@ -54,6 +56,10 @@ public:
     static QString lockDirectory();
     // The robot's log folder, or an empty string when a name would lead outside the logs folder.
     static QString logFolder(const QString &workspaceName, const QString &robotName);
+
+    // Gives the keyboard focus to a robot's log when it is the log on display
+    // (after the user connected it); the row code calls it too.
+    void focusLog(Session *s);
 
 signals:
     void connected(QString workspace);
@@ -135,7 +141,7 @@ private:
     void disconnectAll(Workspace *ws);
     TreeItem *rowOf(const Session *s) const;
     TreeItem *rowOf(Workspace *ws, const QModelIndex &index) const;
-    void findInLog(Session *s, QLineEdit *searchField);
+    void findInLog(Session *s, QLineEdit *searchField, bool backward = false);
     // Clear and select one item; the selection handler runs even when the
     // item was already the selection.
     void selectOnly(Workspace *ws, QTreeWidgetItem *item);
@@ -144,6 +150,24 @@ private:
     void wireRobotRow(Workspace *ws, Session *listing, TreeItem *row, const QString &id);
 
     Session *currentSession() const;
+
+    // keyboard and screen readers
+    void setupKeyboard();
+    // The tab order follows the window's visual order; recomputed once per
+    // pass of the event loop after the window's widgets changed.
+    void scheduleTabOrder();
+    void applyTabOrder();
+    // The workspace button's accessible name (the workspace's name) and
+    // description (its unread count).
+    void describeWorkspace(Workspace *ws);
+    void describeTree(Workspace *ws);
+    QLineEdit *searchFieldOf(Session *s) const;
+    void focusSearch();
+    void findAgain(bool backward);
+    // After the user switched to a workspace: its selected robot, or its form.
+    void focusWorkspace(Workspace *ws);
+    // After the user added a workspace: its first field.
+    void focusSignIn(Workspace *ws);
 
     std::unique_ptr<Ui::ConnectDialog> ui;
     QFont regularFont;
@@ -159,4 +183,7 @@ private:
     // The page and the tree on display.
     QPointer<QWidget> shownPage;
     QPointer<QTreeView> shownTree;
+    QPointer<QWidget> titlebar;
+    QPointer<QPushButton> addWorkspaceButton;
+    bool tabOrderPending = false;
 };

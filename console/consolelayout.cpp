@@ -3,11 +3,13 @@
 #include "connectdialog.h"
 #include "ui_connectdialog.h"
 
+#include "decoration.h"
 #include "prochandler.h"
 #include "qbutton.h"
 #include "treewidgets.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFormLayout>
@@ -22,9 +24,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpacerItem>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+
+#include <functional>
 
 namespace {
 
@@ -39,43 +44,58 @@ QSpacerItem *spacer(QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical
 const char kWorkspaceFieldStyle[] =
     "QLineEdit{font-size: 1em; color: #fff; background-color: #40444b; padding: 4px; border: 1px solid "
     "#32353b; border-radius: 4px;  min-width: 180px;} QToolTip { background: #2f3136; color: #ecf2f5; "
-    "padding: 2px; border: 1px solid #202225; } QLineEdit[text=\"\"]{color: #c0cdda }";
+    "padding: 2px; border: 1px solid #202225; } QLineEdit[text=\"\"]{color: #c0cdda } "
+    "QLineEdit:focus{border: 1px solid #c0cdda;}";
 const char kUsernameFieldStyle[] =
     "QLineEdit{ font-size: 1em; color: #fff; background-color: #40444b; padding: 4px; border: 1px solid "
-    "#32353b; border-radius: 4px; min-width: 180px;} QLineEdit[text=\"\"]{color: #c0cdda}";
+    "#32353b; border-radius: 4px; min-width: 180px;} QLineEdit[text=\"\"]{color: #c0cdda} "
+    "QLineEdit:focus{border: 1px solid #c0cdda;}";
 const char kPasswordFieldStyle[] =
     "QLineEdit{font-size: 1em; color: #fff; background-color: #40444b; padding: 4px; border: 1px solid "
-    "#32353b; border-radius: 4px;  min-width: 180px;} QLineEdit[text=\"\"]{color: #c0cdda}";
+    "#32353b; border-radius: 4px;  min-width: 180px;} QLineEdit[text=\"\"]{color: #c0cdda} "
+    "QLineEdit:focus{border: 1px solid #c0cdda;}";
 const char kSearchFieldStyle[] =
     "QLineEdit{color: #fff; background-color: #40444b; padding: 4px; border: 0; font-size: 1em; "
-    "min-width: 120px; max-width: 180px;} QLineEdit[text=\"\"]{color: #c0cdda}";
+    "min-width: 120px; max-width: 180px;} QLineEdit[text=\"\"]{color: #c0cdda} "
+    "QLineEdit:focus{border: 1px solid #c0cdda; padding: 3px;}";
 const char kLogViewStyle[] =
-    "font-size: 1.1em; background-color: #36393f; color: #fff; margin: 0px; padding: 8px; "
-    "selection-background-color: #c0cdda; border: 0; ";
+    "QPlainTextEdit{font-size: 1.1em; background-color: #36393f; color: #fff; margin: 0px; padding: 8px; "
+    "selection-background-color: #c0cdda; border: 0; } "
+    "QPlainTextEdit:focus{border: 1px solid #c0cdda; padding: 7px;}";
 
+// The focus border (#c0cdda) marks the button reached by Tab.
 const ButtonPalette kSignInPalette{{"#8e9297", "#3ba55d", "#328c4f", "#45bf6c"}, {"#36393f", "#ecf2f5"},
-                                   {"6px"}, "transparent", "0px", "8px 16px", "64px", "0px"};
+                                   {"6px"}, "#c0cdda", "0px", "8px 16px", "64px", "0px"};
 const ButtonPalette kConnectPalette{{"#c0cdda", "#3ba55d", "#328c4f", "#45bf6c"}, {"#8e9297", "#ecf2f5"},
-                                    {"6px"}, "transparent", "0px", "8px 16px", "64px", "0px"};
+                                    {"6px"}, "#c0cdda", "0px", "8px 16px", "64px", "0px"};
 const ButtonPalette kSearchOptionPalette{{"transparent", "transparent", "#36393f", "transparent"}, {"#fff"},
-                                        {"4px"}, "transparent", "0px", "4px", "0px", "0px"};
+                                        {"4px"}, "#c0cdda", "0px", "4px", "0px", "0px"};
 const ButtonPalette kClearLogsPalette{{"transparent", "transparent", "#40444b", "#40444b"}, {"#fff"},
-                                      {"4px"}, "#2f3136", "0px", "4px", "0px", "0px"};
+                                      {"4px"}, "#c0cdda", "0px", "4px", "0px", "0px"};
 
-// Escape in a search field clears the search first; only with nothing to
-// clear does it go on to the window (which hides).
-class EscapeClearsField : public QObject
+// Keys of a search field: Escape clears the search first (only with nothing
+// to clear does it go on to the window, which hides); Shift+Return looks
+// for the previous match (Return, the next, is the field's own).
+class SearchFieldKeys : public QObject
 {
 public:
-    explicit EscapeClearsField(QLineEdit *field) : QObject(field), m_field(field) {}
+    SearchFieldKeys(QLineEdit *field, std::function<void()> findPrevious)
+        : QObject(field), m_field(field), m_findPrevious(std::move(findPrevious))
+    {
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_field && event->type() == QEvent::KeyPress && !m_field->text().isEmpty()) {
+        if (watched == m_field && event->type() == QEvent::KeyPress) {
             const auto *key = static_cast<QKeyEvent *>(event);
-            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !m_field->text().isEmpty()) {
                 m_field->clear();
+                return true;
+            }
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::ShiftModifier) {
+                m_findPrevious();
                 return true;
             }
         }
@@ -84,6 +104,7 @@ protected:
 
 private:
     QLineEdit *m_field;
+    std::function<void()> m_findPrevious;
 };
 
 } // namespace
@@ -237,11 +258,27 @@ void Ui::ConnectDialog::retranslateUi(QDialog *dialog)
 
 void ConnectDialog::showPage(QWidget *page)
 {
+    // A page that goes with the focus hands it on (to the robot list when it
+    // shows, else to the new page), never to whatever follows in the chain.
+    QWidget *focus = QApplication::focusWidget();
+    const bool hadFocus = shownPage && shownPage != page && focus && shownPage->isAncestorOf(focus);
     if (shownPage && shownPage != page)
         shownPage->hide();
     shownPage = page;
     if (page)
         page->show();
+    if (!hadFocus)
+        return;
+    if (shownTree && ui->tabBarWidget->isVisible() && shownTree->isVisible()) {
+        shownTree->setFocus(Qt::OtherFocusReason);
+    } else if (page) {
+        for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+            if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+                w->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
 }
 
 void ConnectDialog::showTree(TreeWidget *tree)
@@ -331,6 +368,9 @@ void ConnectDialog::buildSignInPage(Session *s)
         field->setPlaceholderText(placeholder);
         field->setStyleSheet(QString::fromLatin1(fieldStyle));
         form->addRow(label, field);
+        // The caption names the field for a screen reader.
+        label->setBuddy(field);
+        field->setAccessibleName(labelText);
         return field;
     };
     const QString otherLabelStyle =
@@ -356,6 +396,8 @@ void ConnectDialog::buildSignInPage(Session *s)
     signInButton->setText(QStringLiteral("Sign In"));
     signInButton->setEnabled(false);
     signInButton->setGif(QStringLiteral(":/images/loading.gif"));
+    // The text goes while a sign-in runs; the name stays.
+    signInButton->setAccessibleName(QStringLiteral("Sign In"));
     buttonRowLayout->addWidget(signInButton);
     form->addRow(new QLabel(page), buttonRow);
     s->signInButton = signInButton;
@@ -366,6 +408,7 @@ void ConnectDialog::buildSignInPage(Session *s)
         connect(field, &QLineEdit::returnPressed, s, [this] { completeWorkspace(); });
     }
     connect(signInButton, &QPushButton::clicked, s, [this, s] { handleConnect(s, QString()); });
+    scheduleTabOrder();
 }
 
 void ConnectDialog::buildLogPage(Session *s)
@@ -401,11 +444,16 @@ void ConnectDialog::buildLogPage(Session *s)
     search->setFont(regularFont);
     search->setPlaceholderText(QStringLiteral("Search"));
     search->setStyleSheet(QString::fromLatin1(kSearchFieldStyle));
+    search->setAccessibleName(QStringLiteral("Search"));
     search->addAction(QIcon(QStringLiteral(":/images/search_icon.png")), QLineEdit::LeadingPosition);
+    // The magnifier only says what the field is for; the field's name says it already.
+    for (QToolButton *icon : search->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+        markDecoration(icon);
     auto optionButton = [&](const QString &icon, const QString &tip) {
         auto *button = new QButton(kSearchOptionPalette, search);
         button->setIcon(QIcon(icon));
         button->setToolTip(tip);
+        button->setAccessibleName(tip);
         button->setCheckable(true);
         auto *action = new QWidgetAction(search);
         action->setDefaultWidget(button);
@@ -418,6 +466,7 @@ void ConnectDialog::buildLogPage(Session *s)
     auto *clearLogs = new QButton(kClearLogsPalette, toolbar);
     clearLogs->setIcon(QIcon(QStringLiteral(":/images/trash_icon.png")));
     clearLogs->setToolTip(QStringLiteral("Clear Logs"));
+    clearLogs->setAccessibleName(QStringLiteral("Clear Logs"));
     toolbarLayout->addWidget(clearLogs);
     layout->addWidget(toolbar);
 
@@ -427,15 +476,20 @@ void ConnectDialog::buildLogPage(Session *s)
     logView->setStyleSheet(QString::fromLatin1(kLogViewStyle));
     logView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     logView->setMaximumBlockCount(kMaxLogLines);
+    logView->setObjectName(QStringLiteral("log_view"));
+    // Named by its robot, as the toolbar shows it; a name is plain text to a screen reader.
+    logView->setAccessibleName(s->robot->name);
+    logView->setAccessibleDescription(QStringLiteral("Log"));
     layout->addWidget(logView);
     s->logPage.set(page);
     s->logView.set(logView);
 
     connect(search, &QLineEdit::returnPressed, s, [this, s, search] { findInLog(s, search); });
-    search->installEventFilter(new EscapeClearsField(search));
+    search->installEventFilter(new SearchFieldKeys(search, [this, s, search] { findInLog(s, search, true); }));
     connect(wordMatch, &QPushButton::toggled, s, [s](bool on) { s->wordMatch = on; });
     connect(caseSensitive, &QPushButton::toggled, s, [s](bool on) { s->caseSensitive = on; });
     connect(clearLogs, &QPushButton::clicked, s, [this, s] { doClearLogs(s); });
+    scheduleTabOrder();
 }
 
 void ConnectDialog::buildNoRobotsPage(Session *s)
@@ -508,4 +562,5 @@ void ConnectDialog::buildOfflinePage(Session *s)
     });
     connect(crashDump, &QCheckBox::toggled, s, [s](bool on) { s->sendCrashDump = on; });
     connect(noAttach, &QCheckBox::toggled, s, [s](bool on) { s->doNotAttach = on; });
+    scheduleTabOrder();
 }

@@ -159,6 +159,7 @@ void ConnectDialog::receivedLog(Session *s, QString time, QString level, QString
                 w->badge->setText(QString::number(unread));
                 w->badge->setToolTip(QStringLiteral("%1 new messages").arg(unread));
                 w->badge->show();
+                describeWorkspace(w);
             }
         }
     }
@@ -183,7 +184,7 @@ void ConnectDialog::receivedLog(Session *s, QString time, QString level, QString
     LogFeeder::of(s->logView, true)->add(std::move(line));
 }
 
-void ConnectDialog::findInLog(Session *s, QLineEdit *searchField)
+void ConnectDialog::findInLog(Session *s, QLineEdit *searchField, bool backward)
 {
     if (!s || !searchField || !s->logView)
         return;
@@ -199,13 +200,16 @@ void ConnectDialog::findInLog(Session *s, QLineEdit *searchField)
         flags |= QTextDocument::FindCaseSensitively;
     if (s->wordMatch)
         flags |= QTextDocument::FindWholeWords;
+    if (backward)
+        flags |= QTextDocument::FindBackward;
 
     const QTextCursor previous = view->textCursor();
     if (view->find(text, flags))
         return;
 
+    // Wrap around: from the start going forward, from the end going back.
     QTextCursor start = view->textCursor();
-    start.movePosition(QTextCursor::Start);
+    start.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
     view->setTextCursor(start);
     if (view->find(text, flags))
         return;

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QBrush>
 #include <QColor>
 #include <QCoreApplication>
@@ -325,8 +326,16 @@ void ConnectDialog::doConnectRobot(Session *s, QString id, QModelIndex index)
     }
 
     r->currentPage = r->logPage;
-    if (ws == currentWorkspace)
+    if (ws == currentWorkspace) {
+        // Connected from its row or its page, the robot's log takes the focus.
+        QWidget *focus = QApplication::focusWidget();
+        QWidget *offline = r->offlinePage.ifBuilt();
+        const bool fromRobot = !focus || (ws->tree && (focus == ws->tree || ws->tree->isAncestorOf(focus)))
+                               || (offline && offline->isAncestorOf(focus));
         showPage(r->logPage);
+        if (fromRobot)
+            focusLog(r);
+    }
 }
 
 void ConnectDialog::robotSelected(Session *s, RobotInfo *robot)

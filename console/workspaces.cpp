@@ -4,6 +4,7 @@
 #include "ui_connectdialog.h"
 
 #include "credentialstore.h"
+#include "decoration.h"
 #include "plaintext.h"
 #include "platform.h"
 #include "prochandler.h"
@@ -49,7 +50,7 @@ const QRegularExpression &emailPattern()
 constexpr int kMinPasswordLength = 7;
 
 const ButtonPalette kWorkspaceButtonPalette{{"#c0cdda", "#292b2f", "#2f3136", "#292b2f"}, {"#fff"}, {"22px"},
-                                            "transparent", "0px 14px 0px 0px", "4px", "36px", "36px"};
+                                            "#c0cdda", "0px 14px 0px 0px", "4px", "36px", "36px"};
 
 QWidget *selectionBar(const Workspace *ws)
 {
@@ -157,7 +158,10 @@ Workspace *ConnectDialog::addConnect(int insertIndex)
         if (ws->menu)
             ws->menu->popup(button->mapToGlobal(point));
     });
-    connect(button, &QPushButton::clicked, ws, [this, ws] { handleWSClicked(ws->id); });
+    connect(button, &QPushButton::clicked, ws, [this, ws] {
+        handleWSClicked(ws->id);
+        focusWorkspace(ws);
+    });
 
     auto *bar = new QPushButton(ws->buttonWidget);
     bar->setObjectName(QStringLiteral("selection_bar"));
@@ -167,6 +171,7 @@ Workspace *ConnectDialog::addConnect(int insertIndex)
     QSizePolicy barPolicy = bar->sizePolicy();
     barPolicy.setRetainSizeWhenHidden(true);
     bar->setSizePolicy(barPolicy);
+    markDecoration(bar);
     ws->buttonLayout->addWidget(bar);
     ws->buttonLayout->addWidget(button);
 
@@ -187,6 +192,10 @@ Workspace *ConnectDialog::addConnect(int insertIndex)
         "border: 1px solid #202225;}"));
     ws->badge->setAlignment(Qt::AlignCenter);
     ws->badge->hide();
+    markDecoration(ws->badge);   // its count is told with the button
+    describeWorkspace(ws);
+    describeTree(ws);
+    scheduleTabOrder();
 
     buildSessionPanel(ws, nullptr, ws->headerIndex, placeholderIndex);
 
@@ -221,6 +230,7 @@ void ConnectDialog::handleWSClicked(QString id)
         ws->badge->setToolTip(QString());
         ws->badge->hide();
     }
+    describeWorkspace(ws);
     ui->tabBarWidget->setVisible(ws->credentials != nullptr);
     if (s) {
         if (TreeItem *row = rowOf(s))
@@ -464,6 +474,8 @@ void ConnectDialog::signOut(const QModelIndex &header, Workspace *workspace)
         s->identityEdit->setText(kept->identity);
         s->passwordEdit->setText(kept->password);
     }
+    // The button the user chose "Sign Out" on is gone: the form takes the focus.
+    focusSignIn(fresh);
 }
 
 void ConnectDialog::confirmRemove(Workspace *workspace)
@@ -482,6 +494,8 @@ void ConnectDialog::confirmRemove(Workspace *workspace)
                         Workspace *fresh = self->addConnect(-1);
                         self->handleWSClicked(fresh->id);
                     }
+                    // Its button went with it: the workspace now on display takes the focus.
+                    self->focusWorkspace(self->currentWorkspace);
                 });
 }
 
@@ -578,6 +592,7 @@ void ConnectDialog::showWorkspaceName(Workspace *ws)
     }
     if (ws == currentWorkspace)
         ui->btn_workspace_name->setText(mnemonicSafe(ws->name));
+    describeWorkspace(ws);
 }
 
 void ConnectDialog::retireSession(Session *session)

@@ -16,6 +16,7 @@ PKGS=(
   libxcb1-dev
   dbus python3-dbus python3-gi
   haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils openbox
+  at-spi2-core python3-pyatspi
 )
 
 missing=()

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs one test executable with a throwaway HOME and, when asked, its own X server.
-# Usage: run-test.sh offscreen|xvfb|tray|wm|dbus EXECUTABLE [ARGS...]
+# Usage: run-test.sh offscreen|xvfb|tray|wm|dbus|a11y EXECUTABLE [ARGS...]
 #   wm:   the tray plus openbox, an EWMH window manager
+#   a11y: wm on a private D-Bus session bus, where the accessibility bus
+#         (at-spi-bus-launcher) starts when a program first asks for it
 #   dbus: an X server and a private D-Bus session bus; the test starts the
 #         desktop's parts (watcher, tray host, notifications) itself
 set -u
@@ -33,14 +35,14 @@ case "$mode" in
   offscreen)
     export QT_QPA_PLATFORM=offscreen
     ;;
-  xvfb|tray|wm|dbus)
+  xvfb|tray|wm|dbus|a11y)
     unset QT_QPA_PLATFORM
     dfile="$home/.display"
     Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$dfile" >/dev/null 2>&1 &
     pids+=($!)
     for _ in $(seq 1 100); do [ -s "$dfile" ] && break; sleep 0.05; done
     export DISPLAY=":$(head -n1 "$dfile")"
-    if [ "$mode" = dbus ]; then
+    if [ "$mode" = dbus ] || [ "$mode" = a11y ]; then
       afile="$home/.bus"
       dbus-daemon --session --nofork --nopidfile --print-address=9 9>"$afile" >/dev/null 2>&1 &
       pids+=($!)
@@ -51,7 +53,11 @@ case "$mode" in
       # no session bus of the caller's: a test sees only the desktop it made
       unset DBUS_SESSION_BUS_ADDRESS
     fi
-    if [ "$mode" = tray ] || [ "$mode" = wm ]; then
+    if [ "$mode" = a11y ]; then
+      # only the program under test on the accessibility bus
+      export NO_AT_BRIDGE=1
+    fi
+    if [ "$mode" = tray ] || [ "$mode" = wm ] || [ "$mode" = a11y ]; then
       # On a busy machine trayer now and then fails to open a display that has
       # only just come up ("cannot open display") and ends; start it again.
       for _attempt in 1 2 3; do
@@ -70,7 +76,7 @@ case "$mode" in
       pids+=($tray_pid)
       export CV_TRAY_PID=$tray_pid
     fi
-    if [ "$mode" = wm ]; then
+    if [ "$mode" = wm ] || [ "$mode" = a11y ]; then
       # after the tray: a panel mapped while openbox starts up may never be managed
       openbox --sm-disable >"$home/openbox.log" 2>&1 &
       pids+=($!)

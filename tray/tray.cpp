@@ -1,6 +1,8 @@
 #include "tray.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -44,6 +46,25 @@ bool trayReady()
         return false;
     onStatusNotifierTray();
     return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+// Qt's own balloon on the XEmbed tray is a window of this program: a screen
+// reader finds it by the message it shows, and its close button by its name.
+// (On the D-Bus tray the message is a desktop notification, which the
+// desktop's notifications server announces.)
+void describeBalloon(const QString &title, const QString &text)
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (!window->inherits("QBalloonTip"))
+            continue;
+        window->setAccessibleName(title);
+        window->setAccessibleDescription(text);
+        for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+            if (button->accessibleName().isEmpty() && button->text().isEmpty())
+                button->setAccessibleName(QStringLiteral("Close"));
+        }
+    }
 }
 
 } // namespace
@@ -209,6 +230,8 @@ void Tray::showMessage(QString title, QString Content)
     // reads markup there would read it in a workspace's name.
     const bool escape = onStatusNotifierTray() && platform::notificationsTakeMarkup();
     icon->showMessage(title, escape ? Content.toHtmlEscaped() : Content, kind, msecs);
+    if (!onStatusNotifierTray())
+        describeBalloon(title, Content);
 }
 
 void Tray::quit()

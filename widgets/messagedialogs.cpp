@@ -34,7 +34,7 @@ QButton *dialogButton(const QString &text)
         {QStringLiteral("#c0cdda"), QStringLiteral("#202225"), QStringLiteral("#2f3136"),
          QStringLiteral("#292b2f")},
         {QStringLiteral("#8e9297"), QStringLiteral("#ecf2f5")}, {QStringLiteral("6px")},
-        QStringLiteral("transparent"), QStringLiteral("0px"), QStringLiteral("8px 16px"),
+        QStringLiteral("#c0cdda"), QStringLiteral("0px"), QStringLiteral("8px 16px"),
         QStringLiteral("64px"), QStringLiteral("18px"));
     button->setText(text);
     return button;
@@ -50,6 +50,11 @@ QDialog *buildDialog(const QFont &bold, const QFont &regular, int kind, const QS
     dialog->setModal(true);
     dialog->setAttribute(Qt::WA_TranslucentBackground);
     dialog->setWindowFlags(Qt::FramelessWindowHint);
+
+    // A screen reader announces the dialog by its title and reads its text
+    // with it; both are plain strings here, whatever they hold.
+    dialog->setAccessibleName(title);
+    dialog->setAccessibleDescription(text);
 
     auto *outer = new QVBoxLayout(dialog);
 

@@ -3,7 +3,9 @@
 #include "globals.h"
 
 #include <QIcon>
+#include <QMouseEvent>
 #include <QMovie>
+#include <QPointer>
 
 void Ui::QButton::setupUi(QPushButton *button)
 {
@@ -92,8 +94,20 @@ void QButton::on_QButton_clicked()
 
 void QButton::on_QButton_released()
 {
-    // Focus colours are meant for keyboard focus only; a mouse click must not keep them.
-    clearFocus();
+    // Focus colours are meant for keyboard focus only; a mouse click must not
+    // keep them. A button pressed with the keyboard keeps its focus, or the
+    // keyboard user would be left with none.
+    if (m_mouseRelease)
+        clearFocus();
+}
+
+void QButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPointer<QButton> self(this);   // a click may end the button's window
+    m_mouseRelease = true;
+    QPushButton::mouseReleaseEvent(event);
+    if (self)
+        m_mouseRelease = false;
 }
 
 QLoadingButton::QLoadingButton(QStringList backgroundColors, QStringList textColors,

@@ -67,8 +67,13 @@ public slots:
     void on_QButton_clicked();
     void on_QButton_released();
 
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
 private:
     std::unique_ptr<Ui::QButton> ui;
+    // Set while a mouse release is being handled: only the mouse drops the focus.
+    bool m_mouseRelease = false;
     QString m_style;
     QStringList m_backgroundColors;
     QStringList m_textColors;

@@ -1,5 +1,6 @@
 #include "qgrip.h"
 
+#include "decoration.h"
 #include "globals.h"
 
 #include <QMouseEvent>
@@ -46,6 +47,7 @@ QGrip::QGrip(int type, int position, QString backgroundColor, QString borderColo
     , backgroundColor(std::move(backgroundColor))
 {
     ui->setupUi(this);
+    markDecoration(this);   // a handle for the mouse only
 
     setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid %2; %3;")
                       .arg(this->backgroundColor, this->borderColor, sideRule(position)));

@@ -75,11 +75,14 @@ namespace {
 QButton *captionButton(const QStringList &backgrounds, const QString &iconPath,
                        const QString &toolTip)
 {
+    // The focus border marks the button reached by Tab.
     auto *button = new QButton(backgrounds, {QStringLiteral("#fff")}, {QStringLiteral("2px")},
-                               QStringLiteral("transparent"), QStringLiteral("0px"),
+                               QStringLiteral("#c0cdda"), QStringLiteral("0px"),
                                QStringLiteral("4px"), QStringLiteral("0px"), QStringLiteral("0px"));
     button->setIcon(QIcon(QPixmap(iconPath)));
     button->setToolTip(toolTip);
+    // An icon alone tells a screen reader nothing.
+    button->setAccessibleName(toolTip);
     return button;
 }
 

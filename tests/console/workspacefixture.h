@@ -56,6 +56,14 @@ public:
     static QTreeView *shownTree(ConnectDialog &d) { return d.shownTree; }
     static const QFont &boldFont(ConnectDialog &d) { return d.boldFont; }
     static const QFont &regularFont(ConnectDialog &d) { return d.regularFont; }
+    static void robotsListed(ConnectDialog &d, Session *s, const QList<RobotInfo *> &robots)
+    {
+        d.robotsListed(s, robots);
+    }
+    static void receivedLog(ConnectDialog &d, Session *s, const QString &msg)
+    {
+        d.receivedLog(s, QStringLiteral("12:00:01"), QStringLiteral("info"), msg);
+    }
 };
 
 namespace wt {

@@ -22,3 +22,9 @@ if(TARGET cv_console AND TARGET carrowvane-runner)
               LIBS ${_ws_test_libs} DISPLAY xvfb)
   add_dependencies(tst_console_screenshot ${_ws_standins})
 endif()
+
+# Names a screen reader announces, keyboard shortcuts, tab order and focus.
+if(TARGET cv_console AND TARGET carrowvane-runner)
+  cv_add_test(tst_console_a11y SOURCES tst_console_a11y.cpp workspacefixture.h LIBS cv_console cv_store)
+  add_dependencies(tst_console_a11y carrowvane-runner carrowvane-agent)
+endif()

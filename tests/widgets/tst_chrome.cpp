@@ -124,9 +124,10 @@ void TestChrome::titlebarForm()
     };
     for (const Expect &e : buttons) {
         QCOMPARE(e.button->toolTip(), QString::fromLatin1(e.tip));
+        QCOMPARE(e.button->accessibleName(), QString::fromLatin1(e.tip));
         QVERIFY(!e.button->icon().isNull());
         QCOMPARE(e.button->styleSheet(),
-                 QButton::fillStyle(e.backgrounds, {"#fff"}, {"2px"}, "transparent", "0px",
+                 QButton::fillStyle(e.backgrounds, {"#fff"}, {"2px"}, "#c0cdda", "0px",
                                     "4px", "0px", "0px"));
     }
     // Building the caption writes nothing.
