@@ -47,29 +47,6 @@ void openContextMenu(QWidget *widget)
     QCoreApplication::sendEvent(widget, &event);
 }
 
-// A tree's focus ring: styling the tree once more costs as much as building
-// it, so the rule joins its style sheet only when it first takes the focus.
-class FocusRingOnFirstFocus : public QObject
-{
-public:
-    explicit FocusRingOnFirstFocus(QWidget *tree) : QObject(tree), m_tree(tree) { tree->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_tree && event->type() == QEvent::FocusIn) {
-            m_tree->removeEventFilter(this);
-            m_tree->setStyleSheet(m_tree->styleSheet()
-                                  + QStringLiteral(" QTreeWidget:focus{border: 1px solid #c0cdda;}"));
-            deleteLater();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QWidget *m_tree;
-};
-
 bool showing(const QWidget *widget)
 {
     return widget && widget->isVisible();
@@ -174,7 +151,6 @@ void ConnectDialog::describeTree(Workspace *ws)
         return;
     ws->tree->setAccessibleName(QStringLiteral("Robots"));
     ws->tree->setHeaderHidden(true);
-    new FocusRingOnFirstFocus(ws->tree);
 }
 
 QLineEdit *ConnectDialog::searchFieldOf(Session *s) const

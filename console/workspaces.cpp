@@ -127,8 +127,7 @@ Workspace *ConnectDialog::addConnect(int insertIndex)
             return;
         if (ws == currentWorkspace && s->currentPage)
             showPage(s->currentPage);
-        if (QPlainTextEdit *view = s->logView.ifBuilt(); view && view->isVisible())
-            view->setFocus(Qt::OtherFocusReason);
+        focusLog(s);
     });
     ws->tree->clearSelection();
     built.placeholderItem->setSelected(true);

@@ -527,8 +527,6 @@ private slots:
             });
             return findOne(robots, [&](const QJsonObject &n) { return name(n) == robot && !isTree(n); });
         };
-        if (row(m_signedIn, QStringLiteral("Invoice Bot")).isEmpty())
-            QSKIP("robot rows exposed by the delegate branch");
         for (const QString &robot : {QStringLiteral("Invoice Bot"), QStringLiteral("Order Sync"),
                                      QStringLiteral("Payroll Checker"), QStringLiteral("Report Mailer")}) {
             const QJsonObject before = row(m_signedIn, robot);
