@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayoutItem>
 #include <QLineEdit>
@@ -219,6 +220,21 @@ void ConnectDialog::robotsListed(Session *s, QList<RobotInfo *> robots)
         }
         header->addChildren(items);   // owned by the header item from here on
         ws->tree->expandAll();
+
+        // The keyboard starts on the first robot (the heading would take
+        // the focus ring otherwise); nothing is selected by it.
+        QTreeWidgetItem *current = ws->tree->currentItem();
+        if (!current || current->isHidden() || !ws->tree->robotRowAt(current)
+            || !ws->tree->robotRowAt(current)->isEnabled()) {
+            for (int i = 0; i < header->childCount(); ++i) {
+                QTreeWidgetItem *child = header->child(i);
+                if (!child->isHidden() && !child->data(0, Qt::UserRole).toString().isEmpty()) {
+                    ws->tree->selectionModel()->setCurrentIndex(ws->tree->indexFromItem(child),
+                                                                QItemSelectionModel::NoUpdate);
+                    break;
+                }
+            }
+        }
     }
 
     // Remembered robots that just got their row are connected again (which

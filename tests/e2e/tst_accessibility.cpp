@@ -601,12 +601,11 @@ private slots:
         key(QStringLiteral("space"));
         QVERIFY2(focusOn(QStringLiteral("tree"), QStringLiteral("Robots")), "switched back, the robot list has the focus");
 
-        // From here on the robot rows' own keys are needed: Down to the first
-        // robot, the Menu key for its menu, whose first entry is "Connect".
+        // The list starts on its first robot (read as such); the Menu key
+        // opens that robot's menu, whose first entry is "Connect".
         FocusFollower reader;
         QVERIFY(reader.start(m_app->processId()));
         const qsizetype windowsBefore = visibleWindows(m_app->processId()).size();
-        key(QStringLiteral("Down"));
         key(QStringLiteral("Menu"));
         if (!waitFor([&] { return visibleWindows(m_app->processId()).size() > windowsBefore; }, 5000))
             QFAIL("the Menu key opened no robot menu (robot rows' keyboard support)");
