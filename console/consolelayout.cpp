@@ -28,9 +28,6 @@
 
 namespace {
 
-// A log view keeps at most this many lines; older ones drop off the top.
-constexpr int kMaxLogLines = 8192;
-
 QSpacerItem *spacer(QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical)
 {
     return new QSpacerItem(1, 1, horizontal, vertical);
@@ -237,11 +234,19 @@ void Ui::ConnectDialog::retranslateUi(QDialog *dialog)
 
 void ConnectDialog::showPage(QWidget *page)
 {
-    if (shownPage && shownPage != page)
+    if (shownPage && shownPage != page) {
         shownPage->hide();
+        // Only the log on display has a page (and a text document); the
+        // others keep their lines in their stores.
+        if (Session *owner = logPageOwner(shownPage))
+            releaseLogPage(owner);
+    }
     shownPage = page;
-    if (page)
+    if (page) {
         page->show();
+        if (Session *owner = logPageOwner(page))
+            logPageShown(owner);
+    }
 }
 
 void ConnectDialog::showTree(TreeWidget *tree)
@@ -426,10 +431,14 @@ void ConnectDialog::buildLogPage(Session *s)
     logView->setFont(regularFont);
     logView->setStyleSheet(QString::fromLatin1(kLogViewStyle));
     logView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    logView->setMaximumBlockCount(kMaxLogLines);
+    logView->setMaximumBlockCount(LogStore::kMaxLines);
     layout->addWidget(logView);
     s->logPage.set(page);
     s->logView.set(logView);
+    search->setText(s->logViewState.search);
+    wordMatch->setChecked(s->wordMatch);
+    caseSensitive->setChecked(s->caseSensitive);
+    fillLogView(s, logView);
 
     connect(search, &QLineEdit::returnPressed, s, [this, s, search] { findInLog(s, search); });
     search->installEventFilter(new EscapeClearsField(search));

@@ -7,7 +7,9 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLayout>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -15,16 +17,12 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "logstore.h"
 #include "treewidgets.h"
 
 namespace {
 
-constexpr int kMaxLogLines = 8192;
-
-// Longer lines are shown cut. Laying out one paragraph costs far more than
-// its length: a single robot line of 256 KB held the window for seconds and
-// one of a megabyte for most of a minute. Nobody reads that far into a line.
-constexpr qsizetype kMaxLineLength = 8192;
+constexpr int kMaxLogLines = LogStore::kMaxLines;
 
 // Lines of one log view waiting for the next edit. A chatty robot delivers
 // hundreds of lines per read; one edit for all of them costs about as much as
@@ -83,6 +81,8 @@ public:
         cursor.removeSelectedText();
         cursor.endEditBlock();
     }
+
+    bool hasLines() const { return !m_lines.isEmpty(); }
 
     void discard()
     {
@@ -163,8 +163,6 @@ void ConnectDialog::receivedLog(Session *s, QString time, QString level, QString
         }
     }
 
-    if (!s->logView)
-        return;
     QString line;
     line.reserve(time.size() + level.size() + msg.size() + 2);
     line += time;
@@ -172,15 +170,10 @@ void ConnectDialog::receivedLog(Session *s, QString time, QString level, QString
     line += level.toUpper();
     line += QLatin1Char(' ');
     line += msg;
-    if (line.size() > kMaxLineLength) {
-        qsizetype keep = kMaxLineLength;
-        if (line.at(keep - 1).isHighSurrogate())
-            --keep;   // never half a character
-        const qsizetype dropped = line.size() - keep;
-        line.truncate(keep);
-        line += QStringLiteral(" \u2026 [%1 more characters]").arg(dropped);
-    }
-    LogFeeder::of(s->logView, true)->add(std::move(line));
+    line = s->log.append(std::move(line));
+    // Only a log on display (or asked for) has a view; the others have their store.
+    if (QPlainTextEdit *view = s->logView.ifBuilt())
+        LogFeeder::of(view, true)->add(std::move(line));
 }
 
 void ConnectDialog::findInLog(Session *s, QLineEdit *searchField)
@@ -226,9 +219,109 @@ void ConnectDialog::doOpenLogs(Session *s)
 
 void ConnectDialog::doClearLogs(Session *s)
 {
-    if (!s || !s->logView)
+    if (!s)
         return;
-    if (LogFeeder *feeder = LogFeeder::of(s->logView, false))
+    s->log.clear();
+    QPlainTextEdit *view = s->logView.ifBuilt();
+    if (!view)
+        return;
+    if (LogFeeder *feeder = LogFeeder::of(view, false))
         feeder->discard();
-    s->logView->clear();
+    view->clear();
+}
+
+void ConnectDialog::fillLogView(Session *s, QPlainTextEdit *view)
+{
+    // One edit for the whole store, as the feeder does for a batch.
+    if (!s->log.isEmpty())
+        view->appendPlainText(s->log.text());
+    LogViewState &state = s->logViewState;
+    if (!state.saved)
+        return;
+    state.saved = false;
+    if (state.clearCount != s->log.clearCount()) {
+        // A cleared view starts again at the top with its caret there.
+        state.cursorPending = true;
+        state.anchor = state.position = state.verticalScroll = state.horizontalScroll = 0;
+        state.atBottom = false;
+    } else {
+        // Lines that dropped off the top moved the caret up with the text.
+        const qint64 dropped = s->log.droppedLength() - state.droppedLength;
+        const int end = view->document()->characterCount() - 1;
+        state.anchor = int(qBound<qint64>(0, state.anchor - dropped, qint64(end)));
+        state.position = int(qBound<qint64>(0, state.position - dropped, qint64(end)));
+        state.cursorPending = state.cursorPending || state.appendedCount != s->log.appendedCount();
+    }
+    QTextCursor cursor(view->document());
+    cursor.setPosition(state.anchor);
+    cursor.setPosition(state.position, QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    view->verticalScrollBar()->setValue(state.verticalScroll);
+    view->horizontalScrollBar()->setValue(state.horizontalScroll);
+    state.saved = true;   // the scroll position is set again once the page is laid out
+}
+
+void ConnectDialog::logPageShown(Session *s)
+{
+    LogViewState &state = s->logViewState;
+    QPlainTextEdit *view = s->logView.ifBuilt();
+    if (!state.saved || !view)
+        return;
+    state.saved = false;
+    if (!view->isVisible())
+        return;   // the console is hidden: the view takes its place as it is
+    if (QLayout *layout = this->layout())
+        layout->activate();
+    QScrollBar *bar = view->verticalScrollBar();
+    bar->setValue(state.atBottom ? bar->maximum() : state.verticalScroll);
+    view->horizontalScrollBar()->setValue(state.horizontalScroll);
+    // A view that took lines while hidden brings its caret into view when shown.
+    if (state.cursorPending)
+        view->ensureCursorVisible();
+}
+
+Session *ConnectDialog::logPageOwner(const QWidget *page) const
+{
+    if (!page)
+        return nullptr;
+    for (const auto &[id, ws] : workspacesById) {
+        Q_UNUSED(id);
+        for (Session *s : std::as_const(ws->sessions)) {
+            if (s->logPage.ifBuilt() == page)
+                return s;
+        }
+    }
+    return nullptr;
+}
+
+void ConnectDialog::releaseLogPage(Session *s)
+{
+    if (QPlainTextEdit *view = s->logView.ifBuilt()) {
+        LogViewState &state = s->logViewState;
+        // Lines still queued reach the view after it was hidden (so its caret
+        // comes into view when shown again), and the positions saved are
+        // those of a view holding every line of the store.
+        state.cursorPending = false;
+        if (LogFeeder *feeder = LogFeeder::of(view, false)) {
+            state.cursorPending = feeder->hasLines();
+            feeder->flush();
+        }
+        const QTextCursor cursor = view->textCursor();
+        state.anchor = cursor.anchor();
+        state.position = cursor.position();
+        QScrollBar *bar = view->verticalScrollBar();
+        state.verticalScroll = bar->value();
+        state.atBottom = !state.cursorPending && bar->value() == bar->maximum();
+        state.horizontalScroll = view->horizontalScrollBar()->value();
+        state.droppedLength = s->log.droppedLength();
+        state.appendedCount = s->log.appendedCount();
+        state.clearCount = s->log.clearCount();
+        state.saved = true;
+        if (QWidget *page = s->logPage.ifBuilt()) {
+            if (auto *search = page->findChild<QLineEdit *>(QStringLiteral("search_field")))
+                state.search = search->text();
+        }
+    }
+    s->logView.release();
+    s->logPage.release();
 }
