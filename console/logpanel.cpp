@@ -232,25 +232,33 @@ void ConnectDialog::doClearLogs(Session *s)
 
 void ConnectDialog::fillLogView(Session *s, QPlainTextEdit *view)
 {
-    // One edit for the whole store, as the feeder does for a batch.
+    // One edit for the whole store, as the feeder does for a batch. A caret at
+    // the end (as in every view not yet touched) moves on with the text.
     if (!s->log.isEmpty())
         view->appendPlainText(s->log.text());
     LogViewState &state = s->logViewState;
     if (!state.saved)
         return;
-    state.saved = false;
+    const int end = view->document()->characterCount() - 1;
     if (state.clearCount != s->log.clearCount()) {
-        // A cleared view starts again at the top with its caret there.
+        // Clearing left the caret at the start of an empty view, that is at its end.
         state.cursorPending = true;
-        state.anchor = state.position = state.verticalScroll = state.horizontalScroll = 0;
+        state.anchor = state.position = end;
+        state.verticalScroll = state.horizontalScroll = 0;
         state.atBottom = false;
     } else {
-        // Lines that dropped off the top moved the caret up with the text.
+        // As in the view the last one would have been: lines dropped off the
+        // top move the caret up with the text, lines added at the end take a
+        // caret at the end along, and the caret is brought into view on the
+        // next show.
         const qint64 dropped = s->log.droppedLength() - state.droppedLength;
-        const int end = view->document()->characterCount() - 1;
-        state.anchor = int(qBound<qint64>(0, state.anchor - dropped, qint64(end)));
-        state.position = int(qBound<qint64>(0, state.position - dropped, qint64(end)));
-        state.cursorPending = state.cursorPending || state.appendedCount != s->log.appendedCount();
+        const auto moved = [&](int at, bool atEnd) {
+            return atEnd ? end : int(qBound<qint64>(0, at - dropped, qint64(end)));
+        };
+        state.anchor = moved(state.anchor, state.anchorAtEnd);
+        state.position = moved(state.position, state.positionAtEnd);
+        if (state.appendedCount != s->log.appendedCount())
+            state.cursorPending = true;
     }
     QTextCursor cursor(view->document());
     cursor.setPosition(state.anchor);
@@ -258,26 +266,39 @@ void ConnectDialog::fillLogView(Session *s, QPlainTextEdit *view)
     view->setTextCursor(cursor);
     view->verticalScrollBar()->setValue(state.verticalScroll);
     view->horizontalScrollBar()->setValue(state.horizontalScroll);
-    state.saved = true;   // the scroll position is set again once the page is laid out
+    // The scroll position is set again once the page is shown and laid out;
+    // what the view takes until then counts as taken while hidden.
+    state.appendedCount = s->log.appendedCount();
+    state.clearCount = s->log.clearCount();
 }
 
 void ConnectDialog::logPageShown(Session *s)
 {
     LogViewState &state = s->logViewState;
     QPlainTextEdit *view = s->logView.ifBuilt();
-    if (!state.saved || !view)
-        return;
+    if (!state.saved || !view || !view->isVisible())
+        return;   // a console in the tray shows the view as it was filled
     state.saved = false;
-    if (!view->isVisible())
-        return;   // the console is hidden: the view takes its place as it is
-    if (QLayout *layout = this->layout())
-        layout->activate();
-    QScrollBar *bar = view->verticalScrollBar();
-    bar->setValue(state.atBottom ? bar->maximum() : state.verticalScroll);
-    view->horizontalScrollBar()->setValue(state.horizontalScroll);
-    // A view that took lines while hidden brings its caret into view when shown.
-    if (state.cursorPending)
-        view->ensureCursorVisible();
+    if (state.clearCount != s->log.clearCount()) {
+        state.verticalScroll = state.horizontalScroll = 0;
+        state.cursorPending = true;
+    } else if (state.appendedCount != s->log.appendedCount()) {
+        state.cursorPending = true;
+    }
+    // Once now and once more when the new view's geometry has settled (its
+    // scroll bars come and go with the first layout passes), so the caret
+    // is brought into view in the view's final size, as the old view would.
+    const auto restore = [view, toBottom = state.atBottom && !state.cursorPending,
+                          vertical = state.verticalScroll, horizontal = state.horizontalScroll,
+                          showCaret = state.cursorPending] {
+        QScrollBar *bar = view->verticalScrollBar();
+        bar->setValue(toBottom ? bar->maximum() : vertical);
+        view->horizontalScrollBar()->setValue(horizontal);
+        if (showCaret)
+            view->ensureCursorVisible();
+    };
+    restore();
+    QTimer::singleShot(0, view, restore);
 }
 
 Session *ConnectDialog::logPageOwner(const QWidget *page) const
@@ -307,11 +328,14 @@ void ConnectDialog::releaseLogPage(Session *s)
             feeder->flush();
         }
         const QTextCursor cursor = view->textCursor();
+        const int end = view->document()->characterCount() - 1;
         state.anchor = cursor.anchor();
         state.position = cursor.position();
+        state.anchorAtEnd = state.anchor == end;
+        state.positionAtEnd = state.position == end;
         QScrollBar *bar = view->verticalScrollBar();
         state.verticalScroll = bar->value();
-        state.atBottom = !state.cursorPending && bar->value() == bar->maximum();
+        state.atBottom = bar->value() == bar->maximum();
         state.horizontalScroll = view->horizontalScrollBar()->value();
         state.droppedLength = s->log.droppedLength();
         state.appendedCount = s->log.appendedCount();

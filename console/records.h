@@ -119,6 +119,8 @@ struct LogViewState
     bool saved = false;
     int anchor = 0;
     int position = 0;
+    bool anchorAtEnd = false;
+    bool positionAtEnd = false;
     int verticalScroll = 0;
     int horizontalScroll = 0;
     bool atBottom = false;
