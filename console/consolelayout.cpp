@@ -270,10 +270,13 @@ Session *ConnectDialog::buildSessionPanel(Workspace *workspace, std::unique_ptr<
     s->robot = robot ? std::move(robot) : std::make_unique<RobotInfo>();
     s->robotIndex = robotIndex;
 
-    // Only the sign-in page is needed at once (it holds the session's sign-in
-    // data); the others are built when first shown or written to. A stored
-    // workspace shows nothing but its sign-in page until it signs in.
-    buildSignInPage(s);
+    // A workspace's own session needs its sign-in page at once (it holds the
+    // sign-in data); a robot's session never shows one and keeps the data
+    // itself. The other pages are built when first shown, and the log page
+    // lives only while shown. A stored workspace shows nothing but its
+    // sign-in page until it signs in.
+    if (s->robot->id.isEmpty())
+        buildSignInPage(s);
     s->logPage.setBuilder([this, s] { buildLogPage(s); });
     s->logView.setBuilder([s] { s->logPage.data(); });
     s->noRobotsPage.setBuilder([this, s] { buildNoRobotsPage(s); });

@@ -146,6 +146,14 @@ public:
     // Builds no more pages and releases the built ones.
     void closePages();
 
+    // What the session's runner signs in with: the sign-in page's fields, or
+    // for a robot's session (which never shows a sign-in page and so has
+    // none) a copy of its own.
+    Credentials signInData() const;
+    void setSignInData(const Credentials &credentials);
+    // False once the session is closing.
+    bool hasSignInData() const;
+
     Workspace *workspace = nullptr;
     QPointer<ProcHandler> runner;
     QPointer<ProcHandler> agent;
@@ -175,6 +183,10 @@ public:
     // True from a sign-in's start until its runner lists robots, reports
     // failure, or can go no further.
     bool signingIn = false;
+
+private:
+    Credentials m_signIn;   // a robot's session only
+    bool m_closed = false;
 };
 
 // One workspace button in the sidebar with its robot tree and sessions.
