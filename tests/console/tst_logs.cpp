@@ -125,6 +125,7 @@ private slots:
     void logFolder();
     void openLogsOnlyInsideLogsFolder();
     void switchingRobotsKeepsTheLogAsLeft();
+    void onlyTheLogOnDisplayHasAView();
 };
 
 void TestLogs::initTestCase()
@@ -568,6 +569,35 @@ void TestLogs::switchingRobotsKeepsTheLogAsLeft()
     QCOMPARE(rt::blocks(view()), QStringList{QStringLiteral("12:00:01 INFO after clearing")});
     QCOMPARE(view()->textCursor().position(), end());
     QCOMPARE(bar()->value(), 0);
+}
+
+// The lines of a robot not on display are kept in its store; only the log on
+// display has a page and a view, and a robot's session has no sign-in page.
+void TestLogs::onlyTheLogOnDisplayHasAView()
+{
+    Board b;
+    QVERIFY(b.showLog({"one"}));
+    b.log(QStringLiteral("r2"), QStringLiteral("for r2"));
+    b.log(QStringLiteral("r1"), QStringLiteral("two"));
+    QCoreApplication::processEvents();
+    Session *r1 = b.acme->session(QStringLiteral("r1"));
+    Session *r2 = b.acme->session(QStringLiteral("r2"));
+    QVERIFY(r1->logView.ifBuilt() && r1->logView.ifBuilt()->isVisible());
+    QVERIFY(!r2->logPage.ifBuilt());
+    QVERIFY(!r2->logView.ifBuilt());
+    QVERIFY(!r1->signInPage && !r2->signInPage);
+    QCOMPARE(r2->log.lines(), QStringList{QStringLiteral("12:00:01 INFO for r2")});
+    QCOMPARE(b.dlg.findChildren<QPlainTextEdit *>().size(), 1);
+
+    // Showing r2's log (as its connection would) builds its view from the store and lets r1's go.
+    r2->currentPage = r2->logPage;
+    QVERIFY(!r2->logView.ifBuilt());
+    b.select(QStringLiteral("r2"));
+    QVERIFY(r2->logView.ifBuilt() && r2->logView.ifBuilt()->isVisible());
+    QCOMPARE(rt::blocks(r2->logView.ifBuilt()), QStringList{QStringLiteral("12:00:01 INFO for r2")});
+    QVERIFY(!r1->logView.ifBuilt());
+    QTRY_COMPARE(b.dlg.findChildren<QPlainTextEdit *>().size(), 1);
+    QCOMPARE(r1->log.lines(), QStringList({QStringLiteral("12:00:01 INFO one"), QStringLiteral("12:00:01 INFO two")}));
 }
 
 QTEST_MAIN(TestLogs)
