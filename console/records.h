@@ -106,7 +106,6 @@ public:
     // The page, built now if it has to be.
     QWidget *data() const { return m_lazy ? m_lazy->data() : m_page.data(); }
     operator QWidget *() const { return data(); }
-    bool is(const LazyWidget<QWidget> &page) const { return m_lazy == &page; }
 
 private:
     QPointer<QWidget> m_page;
