@@ -1,7 +1,8 @@
 // A robot that logs as fast as it can, into a real console on the offscreen
 // platform: the stand-in runner's flood mode writes N log lines after its
 // robot connects. Measures end to end, from the robot's "connected" report
-// until its last line is in the log view, the lines per second and the
+// until its last line is in the log view (on display) or the robot's log
+// store (not on display, where no view exists), the lines per second and the
 // longest time the event loop was blocked meanwhile (gaps of a 1 ms timer).
 //
 // usage: bench_logflood [lines]     (default 200000)
@@ -134,16 +135,21 @@ Result floodOnce(ConnectDialog &dlg, Workspace *ws, const QString &robotName, in
         lastTick = now;
     });
     QEventLoop loop;
+    // On display the last line has to reach the view; a robot not on display
+    // has no view (asking for one would build it), only its store.
     auto checkDone = [&] {
         Session *s = ws->session(robotId);
-        if (!started || finished || !s || !s->logView)
+        if (!started || finished || !s)
             return;
-        if (s->logView->document()->lastBlock().text().endsWith(lastLine)) {
+        const QPlainTextEdit *view = s->logView.ifBuilt();
+        const QString last = view ? view->document()->lastBlock().text() : s->log.line(s->log.size() - 1);
+        if (last.endsWith(lastLine)) {
             finished = true;
             result.seconds = clock.nsecsElapsed() / 1e9;
             loop.quit();
         }
     };
+    QObject::connect(&ticker, &QTimer::timeout, checkDone);
     const auto onConnected = QObject::connect(&dlg, &ConnectDialog::connected, [&] {
         Session *s = ws->session(robotId);
         if (started || !s || !s->connected)
@@ -152,7 +158,8 @@ Result floodOnce(ConnectDialog &dlg, Workspace *ws, const QString &robotName, in
         clock.start();
         lastTick = 0;
         ticker.start();
-        QObject::connect(s->logView->document(), &QTextDocument::contentsChanged, &loop, checkDone);
+        if (QPlainTextEdit *view = s->logView.ifBuilt())
+            QObject::connect(view->document(), &QTextDocument::contentsChanged, &loop, checkDone);
     });
 
     // The stand-in's own flood mode ends the runner after its last line, which
@@ -173,8 +180,8 @@ Result floodOnce(ConnectDialog &dlg, Workspace *ws, const QString &robotName, in
 
     Session *s = ws->session(robotId);
     result.ok = finished;
-    if (s && s->logView)
-        result.linesInView = s->logView->blockCount();
+    if (s)
+        result.linesInView = s->logView.ifBuilt() ? s->logView.ifBuilt()->blockCount() : s->log.size();
     result.unread = row->unreadCount();
     row->disconnectEntry()->trigger();
     if (!displayed)
@@ -189,7 +196,7 @@ void print(const char *what, int lines, const Result &r)
         return;
     }
     std::printf("%-34s %8.0f lines/s  (%d lines in %.3f s)  longest stall %lld ms, stalls > 16 ms: %d,"
-                " lines in view %d, unread %d\n",
+                " lines kept %d, unread %d\n",
                 what, lines / r.seconds, lines, r.seconds, static_cast<long long>(r.longestStallMs),
                 r.stallsOver16Ms, r.linesInView, r.unread);
 }

@@ -17,7 +17,8 @@
 // logs: the difference is what the full logs cost.
 //
 // Reported: RSS (VmRSS) after each stage and the peak (VmHWM) of this
-// process, which is the console; the text the logs hold; per robot figures.
+// process, which is the console; the text the logs hold (read from the
+// robots' stores, which builds no view); per robot figures.
 
 #include <QApplication>
 #include <QDir>
@@ -201,9 +202,10 @@ int main(int argc, char *argv[])
             [&] {
                 for (QTreeWidgetItem *item : robotItems(ws)) {
                     Session *s = ws->session(item->data(0, Qt::UserRole).toString());
-                    if (!s || !s->connected || !s->logView)
+                    // The store, not a view: asking for a robot's view would build one.
+                    if (!s || !s->connected)
                         return false;
-                    if (lines > 0 && !s->logView->document()->lastBlock().text().toUtf8().endsWith(last))
+                    if (lines > 0 && !s->log.line(s->log.size() - 1).toUtf8().endsWith(last))
                         return false;
                 }
                 return true;
@@ -222,16 +224,18 @@ int main(int argc, char *argv[])
     const QByteArray idled = "after " + QByteArray::number(idleSeconds) + " s idle";
     stage(idled.constData());
 
-    qint64 blocks = 0, characters = 0;
-    int connected = 0;
+    qint64 blocks = 0, characters = 0, storeBytes = 0;
+    int connected = 0, views = 0;
     for (Workspace *ws : workspaces) {
         for (QTreeWidgetItem *item : robotItems(ws)) {
             Session *s = ws->session(item->data(0, Qt::UserRole).toString());
-            if (!s || !s->logView)
+            if (!s)
                 continue;
             connected += s->connected ? 1 : 0;
-            blocks += s->logView->document()->blockCount();
-            characters += s->logView->document()->characterCount();
+            views += s->logView.ifBuilt() ? 1 : 0;
+            blocks += s->log.size();
+            characters += s->log.text().size() + 1;   // as a document counts them
+            storeBytes += s->log.memoryUsed();
         }
     }
     const long rssKb = bench::procStatusKb("VmRSS");
@@ -243,6 +247,8 @@ int main(int argc, char *argv[])
                 static_cast<long long>(blocks), double(blocks) / robots, static_cast<long long>(characters));
     std::printf("  text as UTF-16 (QString) %.1f MiB, %.1f KiB per robot\n", characters * 2 / 1048576.0,
                 characters * 2 / 1024.0 / robots);
+    std::printf("  log stores %.1f MiB (%.1f KiB per robot), log views built %d\n", storeBytes / 1048576.0,
+                storeBytes / 1024.0 / robots, views);
     std::printf("  final RSS %.1f MiB (%.1f KiB per robot), peak %.1f MiB (%.1f KiB per robot)\n", mib(rssKb),
                 double(rssKb) / robots, mib(peakKb), double(peakKb) / robots);
     std::printf("  RSS after malloc_trim(0) %.1f MiB (diagnostic: memory the allocator held but did not use)\n",

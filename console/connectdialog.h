@@ -25,6 +25,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QPlainTextEdit;
 class QTreeView;
 class QTreeWidgetItem;
 class ProcHandler;
@@ -142,6 +143,13 @@ private:
     TreeItem *rowOf(const Session *s) const;
     TreeItem *rowOf(Workspace *ws, const QModelIndex &index) const;
     void findInLog(Session *s, QLineEdit *searchField, bool backward = false);
+    // A log view is built only for the log on display (or when asked for),
+    // filled from the session's store and left as the last one was.
+    void fillLogView(Session *s, QPlainTextEdit *view);
+    void logPageShown(Session *s);
+    // Keeps how the view was left and lets the page go.
+    void releaseLogPage(Session *s);
+    Session *logPageOwner(const QWidget *page) const;
     // Clear and select one item; the selection handler runs even when the
     // item was already the selection.
     void selectOnly(Workspace *ws, QTreeWidgetItem *item);

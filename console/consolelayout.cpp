@@ -33,9 +33,6 @@
 
 namespace {
 
-// A log view keeps at most this many lines; older ones drop off the top.
-constexpr int kMaxLogLines = 8192;
-
 QSpacerItem *spacer(QSizePolicy::Policy horizontal, QSizePolicy::Policy vertical)
 {
     return new QSpacerItem(1, 1, horizontal, vertical);
@@ -262,11 +259,19 @@ void ConnectDialog::showPage(QWidget *page)
     // shows, else to the new page), never to whatever follows in the chain.
     QWidget *focus = QApplication::focusWidget();
     const bool hadFocus = shownPage && shownPage != page && focus && shownPage->isAncestorOf(focus);
-    if (shownPage && shownPage != page)
+    if (shownPage && shownPage != page) {
         shownPage->hide();
+        // Only the log on display has a page (and a text document); the
+        // others keep their lines in their stores.
+        if (Session *owner = logPageOwner(shownPage))
+            releaseLogPage(owner);
+    }
     shownPage = page;
-    if (page)
+    if (page) {
         page->show();
+        if (Session *owner = logPageOwner(page))
+            logPageShown(owner);
+    }
     if (!hadFocus)
         return;
     if (shownTree && ui->tabBarWidget->isVisible() && shownTree->isVisible()) {
@@ -302,10 +307,13 @@ Session *ConnectDialog::buildSessionPanel(Workspace *workspace, std::unique_ptr<
     s->robot = robot ? std::move(robot) : std::make_unique<RobotInfo>();
     s->robotIndex = robotIndex;
 
-    // Only the sign-in page is needed at once (it holds the session's sign-in
-    // data); the others are built when first shown or written to. A stored
-    // workspace shows nothing but its sign-in page until it signs in.
-    buildSignInPage(s);
+    // A workspace's own session needs its sign-in page at once (it holds the
+    // sign-in data); a robot's session never shows one and keeps the data
+    // itself. The other pages are built when first shown, and the log page
+    // lives only while shown. A stored workspace shows nothing but its
+    // sign-in page until it signs in.
+    if (s->robot->id.isEmpty())
+        buildSignInPage(s);
     s->logPage.setBuilder([this, s] { buildLogPage(s); });
     s->logView.setBuilder([s] { s->logPage.data(); });
     s->noRobotsPage.setBuilder([this, s] { buildNoRobotsPage(s); });
@@ -475,7 +483,7 @@ void ConnectDialog::buildLogPage(Session *s)
     logView->setFont(regularFont);
     logView->setStyleSheet(QString::fromLatin1(kLogViewStyle));
     logView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    logView->setMaximumBlockCount(kMaxLogLines);
+    logView->setMaximumBlockCount(LogStore::kMaxLines);
     logView->setObjectName(QStringLiteral("log_view"));
     // Named by its robot, as the toolbar shows it; a name is plain text to a screen reader.
     logView->setAccessibleName(s->robot->name);
@@ -483,6 +491,10 @@ void ConnectDialog::buildLogPage(Session *s)
     layout->addWidget(logView);
     s->logPage.set(page);
     s->logView.set(logView);
+    search->setText(s->logViewState.search);
+    wordMatch->setChecked(s->wordMatch);
+    caseSensitive->setChecked(s->caseSensitive);
+    fillLogView(s, logView);
 
     connect(search, &QLineEdit::returnPressed, s, [this, s, search] { findInLog(s, search); });
     search->installEventFilter(new SearchFieldKeys(search, [this, s, search] { findInLog(s, search, true); }));

@@ -7,7 +7,9 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLayout>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -15,16 +17,12 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "logstore.h"
 #include "treewidgets.h"
 
 namespace {
 
-constexpr int kMaxLogLines = 8192;
-
-// Longer lines are shown cut. Laying out one paragraph costs far more than
-// its length: a single robot line of 256 KB held the window for seconds and
-// one of a megabyte for most of a minute. Nobody reads that far into a line.
-constexpr qsizetype kMaxLineLength = 8192;
+constexpr int kMaxLogLines = LogStore::kMaxLines;
 
 // Lines of one log view waiting for the next edit. A chatty robot delivers
 // hundreds of lines per read; one edit for all of them costs about as much as
@@ -83,6 +81,8 @@ public:
         cursor.removeSelectedText();
         cursor.endEditBlock();
     }
+
+    bool hasLines() const { return !m_lines.isEmpty(); }
 
     void discard()
     {
@@ -164,8 +164,6 @@ void ConnectDialog::receivedLog(Session *s, QString time, QString level, QString
         }
     }
 
-    if (!s->logView)
-        return;
     QString line;
     line.reserve(time.size() + level.size() + msg.size() + 2);
     line += time;
@@ -173,15 +171,10 @@ void ConnectDialog::receivedLog(Session *s, QString time, QString level, QString
     line += level.toUpper();
     line += QLatin1Char(' ');
     line += msg;
-    if (line.size() > kMaxLineLength) {
-        qsizetype keep = kMaxLineLength;
-        if (line.at(keep - 1).isHighSurrogate())
-            --keep;   // never half a character
-        const qsizetype dropped = line.size() - keep;
-        line.truncate(keep);
-        line += QStringLiteral(" \u2026 [%1 more characters]").arg(dropped);
-    }
-    LogFeeder::of(s->logView, true)->add(std::move(line));
+    line = s->log.append(std::move(line));
+    // Only a log on display (or asked for) has a view; the others have their store.
+    if (QPlainTextEdit *view = s->logView.ifBuilt())
+        LogFeeder::of(view, true)->add(std::move(line));
 }
 
 void ConnectDialog::findInLog(Session *s, QLineEdit *searchField, bool backward)
@@ -230,9 +223,133 @@ void ConnectDialog::doOpenLogs(Session *s)
 
 void ConnectDialog::doClearLogs(Session *s)
 {
-    if (!s || !s->logView)
+    if (!s)
         return;
-    if (LogFeeder *feeder = LogFeeder::of(s->logView, false))
+    s->log.clear();
+    QPlainTextEdit *view = s->logView.ifBuilt();
+    if (!view)
+        return;
+    if (LogFeeder *feeder = LogFeeder::of(view, false))
         feeder->discard();
-    s->logView->clear();
+    view->clear();
+}
+
+void ConnectDialog::fillLogView(Session *s, QPlainTextEdit *view)
+{
+    // One edit for the whole store, as the feeder does for a batch. A caret at
+    // the end (as in every view not yet touched) moves on with the text.
+    if (!s->log.isEmpty())
+        view->appendPlainText(s->log.text());
+    LogViewState &state = s->logViewState;
+    if (!state.saved)
+        return;
+    const int end = view->document()->characterCount() - 1;
+    if (state.clearCount != s->log.clearCount()) {
+        // Clearing left the caret at the start of an empty view, that is at its end.
+        state.cursorPending = true;
+        state.anchor = state.position = end;
+        state.verticalScroll = state.horizontalScroll = 0;
+        state.atBottom = false;
+    } else {
+        // As in the view the last one would have been: lines dropped off the
+        // top move the caret up with the text, lines added at the end take a
+        // caret at the end along, and the caret is brought into view on the
+        // next show.
+        const qint64 dropped = s->log.droppedLength() - state.droppedLength;
+        const auto moved = [&](int at, bool atEnd) {
+            return atEnd ? end : int(qBound<qint64>(0, at - dropped, qint64(end)));
+        };
+        state.anchor = moved(state.anchor, state.anchorAtEnd);
+        state.position = moved(state.position, state.positionAtEnd);
+        if (state.appendedCount != s->log.appendedCount())
+            state.cursorPending = true;
+    }
+    QTextCursor cursor(view->document());
+    cursor.setPosition(state.anchor);
+    cursor.setPosition(state.position, QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    view->verticalScrollBar()->setValue(state.verticalScroll);
+    view->horizontalScrollBar()->setValue(state.horizontalScroll);
+    // The scroll position is set again once the page is shown and laid out;
+    // what the view takes until then counts as taken while hidden.
+    state.appendedCount = s->log.appendedCount();
+    state.clearCount = s->log.clearCount();
+}
+
+void ConnectDialog::logPageShown(Session *s)
+{
+    LogViewState &state = s->logViewState;
+    QPlainTextEdit *view = s->logView.ifBuilt();
+    if (!state.saved || !view || !view->isVisible())
+        return;   // a console in the tray shows the view as it was filled
+    state.saved = false;
+    if (state.clearCount != s->log.clearCount()) {
+        state.verticalScroll = state.horizontalScroll = 0;
+        state.cursorPending = true;
+    } else if (state.appendedCount != s->log.appendedCount()) {
+        state.cursorPending = true;
+    }
+    // Once now and once more when the new view's geometry has settled (its
+    // scroll bars come and go with the first layout passes), so the caret
+    // is brought into view in the view's final size, as the old view would.
+    const auto restore = [view, toBottom = state.atBottom && !state.cursorPending,
+                          vertical = state.verticalScroll, horizontal = state.horizontalScroll,
+                          showCaret = state.cursorPending] {
+        QScrollBar *bar = view->verticalScrollBar();
+        bar->setValue(toBottom ? bar->maximum() : vertical);
+        view->horizontalScrollBar()->setValue(horizontal);
+        if (showCaret)
+            view->ensureCursorVisible();
+    };
+    restore();
+    QTimer::singleShot(0, view, restore);
+}
+
+Session *ConnectDialog::logPageOwner(const QWidget *page) const
+{
+    if (!page)
+        return nullptr;
+    for (const auto &[id, ws] : workspacesById) {
+        Q_UNUSED(id);
+        for (Session *s : std::as_const(ws->sessions)) {
+            if (s->logPage.ifBuilt() == page)
+                return s;
+        }
+    }
+    return nullptr;
+}
+
+void ConnectDialog::releaseLogPage(Session *s)
+{
+    if (QPlainTextEdit *view = s->logView.ifBuilt()) {
+        LogViewState &state = s->logViewState;
+        // Lines still queued reach the view after it was hidden (so its caret
+        // comes into view when shown again), and the positions saved are
+        // those of a view holding every line of the store.
+        state.cursorPending = false;
+        if (LogFeeder *feeder = LogFeeder::of(view, false)) {
+            state.cursorPending = feeder->hasLines();
+            feeder->flush();
+        }
+        const QTextCursor cursor = view->textCursor();
+        const int end = view->document()->characterCount() - 1;
+        state.anchor = cursor.anchor();
+        state.position = cursor.position();
+        state.anchorAtEnd = state.anchor == end;
+        state.positionAtEnd = state.position == end;
+        QScrollBar *bar = view->verticalScrollBar();
+        state.verticalScroll = bar->value();
+        state.atBottom = bar->value() == bar->maximum();
+        state.horizontalScroll = view->horizontalScrollBar()->value();
+        state.droppedLength = s->log.droppedLength();
+        state.appendedCount = s->log.appendedCount();
+        state.clearCount = s->log.clearCount();
+        state.saved = true;
+        if (QWidget *page = s->logPage.ifBuilt()) {
+            if (auto *search = page->findChild<QLineEdit *>(QStringLiteral("search_field")))
+                state.search = search->text();
+        }
+    }
+    s->logView.release();
+    s->logPage.release();
 }

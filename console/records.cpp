@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLayoutItem>
 #include <QMenu>
 #include <QUuid>
@@ -35,6 +36,7 @@ QList<QWidget *> Session::builtPages() const
 
 void Session::closePages()
 {
+    m_closed = true;
     logPage.close();
     logView.close();
     noRobotsPage.close();
@@ -43,6 +45,39 @@ void Session::closePages()
         page->hide();
         page->deleteLater();
     }
+}
+
+Credentials Session::signInData() const
+{
+    if (!signInPage)
+        return m_closed ? Credentials() : m_signIn;
+    Credentials data;
+    if (workspaceEdit)
+        data.workspace = workspaceEdit->text();
+    if (identityEdit)
+        data.identity = identityEdit->text();
+    if (passwordEdit)
+        data.password = passwordEdit->text();
+    return data;
+}
+
+void Session::setSignInData(const Credentials &credentials)
+{
+    if (!signInPage) {
+        m_signIn = credentials;
+        return;
+    }
+    if (workspaceEdit)
+        workspaceEdit->setText(credentials.workspace);
+    if (identityEdit)
+        identityEdit->setText(credentials.identity);
+    if (passwordEdit)
+        passwordEdit->setText(credentials.password);
+}
+
+bool Session::hasSignInData() const
+{
+    return signInPage ? bool(workspaceEdit) : !m_closed && robot && !robot->id.isEmpty();
 }
 
 Workspace::Workspace()

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "logstore.h"
 #include "robotinfo.h"
 
 class QAction;
@@ -67,11 +68,66 @@ public:
         m_done = true;
         m_build = nullptr;
     }
+    // Lets the widget go (once the current event is done); the next one to
+    // ask builds it again.
+    void release()
+    {
+        if (m_widget)
+            m_widget->deleteLater();
+        m_widget = nullptr;
+        if (m_build)
+            m_done = false;
+    }
 
 private:
     QPointer<T> m_widget;
     mutable bool m_done = false;
     std::function<void()> m_build;
+};
+
+// The page a session shows when it is displayed: one of its pages, named
+// without building it, so a page built when shown (and let go when hidden) can
+// be current while it does not exist.
+class CurrentPage
+{
+public:
+    CurrentPage &operator=(QWidget *page)
+    {
+        m_page = page;
+        m_lazy = nullptr;
+        return *this;
+    }
+    CurrentPage &operator=(const LazyWidget<QWidget> &page)
+    {
+        m_page = nullptr;
+        m_lazy = &page;
+        return *this;
+    }
+    // The page, built now if it has to be.
+    QWidget *data() const { return m_lazy ? m_lazy->data() : m_page.data(); }
+    operator QWidget *() const { return data(); }
+
+private:
+    QPointer<QWidget> m_page;
+    const LazyWidget<QWidget> *m_lazy = nullptr;
+};
+
+// How a log view was left when it was let go, to be taken up by the next one.
+struct LogViewState
+{
+    bool saved = false;
+    int anchor = 0;
+    int position = 0;
+    bool anchorAtEnd = false;
+    bool positionAtEnd = false;
+    int verticalScroll = 0;
+    int horizontalScroll = 0;
+    bool atBottom = false;
+    bool cursorPending = false;   // lines came while hidden: the caret is brought into view when shown
+    qint64 droppedLength = 0;     // the store's at that time
+    quint64 appendedCount = 0;
+    quint64 clearCount = 0;
+    QString search;
 };
 
 // One panel of a workspace: the sign-in session (robot id "") or one robot.
@@ -89,19 +145,31 @@ public:
     // Builds no more pages and releases the built ones.
     void closePages();
 
+    // What the session's runner signs in with: the sign-in page's fields, or
+    // for a robot's session (which never shows a sign-in page and so has
+    // none) a copy of its own.
+    Credentials signInData() const;
+    void setSignInData(const Credentials &credentials);
+    // False once the session is closing.
+    bool hasSignInData() const;
+
     Workspace *workspace = nullptr;
     QPointer<ProcHandler> runner;
     QPointer<ProcHandler> agent;
-    QPointer<QWidget> currentPage;
+    CurrentPage currentPage;
     QPointer<QWidget> signInPage;
     QPointer<QLineEdit> workspaceEdit;
     QPointer<QLineEdit> identityEdit;
     QPointer<QLineEdit> passwordEdit;
     QPointer<QLoadingButton> signInButton;
-    // The log, "no robots" and offline pages are built when first shown or
-    // written to; the sign-in page with the session.
+    // The "no robots" and offline pages are built when first shown; the
+    // sign-in page with the session. The log page exists only while shown (or
+    // asked for): the lines live in the session's store, and the page is let
+    // go when another page takes its place.
     LazyWidget<QWidget> logPage;
     LazyWidget<QPlainTextEdit> logView;
+    LogStore log;
+    LogViewState logViewState;
     LazyWidget<QWidget> noRobotsPage;
     LazyWidget<QWidget> offlinePage;
     bool doNotAttach = false;
@@ -114,6 +182,10 @@ public:
     // True from a sign-in's start until its runner lists robots, reports
     // failure, or can go no further.
     bool signingIn = false;
+
+private:
+    Credentials m_signIn;   // a robot's session only
+    bool m_closed = false;
 };
 
 // One workspace button in the sidebar with its robot tree and sessions.

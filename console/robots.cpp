@@ -323,12 +323,7 @@ void ConnectDialog::doConnectRobot(Session *s, QString id, QModelIndex index)
     if (ws->credentials) {
         // Copies first: setting a field may replace the credentials record.
         const Credentials credentials = *ws->credentials;
-        if (r->workspaceEdit)
-            r->workspaceEdit->setText(credentials.workspace);
-        if (r->identityEdit)
-            r->identityEdit->setText(credentials.identity);
-        if (r->passwordEdit)
-            r->passwordEdit->setText(credentials.password);
+        r->setSignInData(credentials);
     }
 
     if (!r->connected) {
@@ -360,14 +355,7 @@ void ConnectDialog::robotSelected(Session *s, RobotInfo *robot)
         return;
     Workspace *ws = s->workspace;
 
-    auto credentials = std::make_unique<Credentials>();
-    if (s->workspaceEdit)
-        credentials->workspace = s->workspaceEdit->text();
-    if (s->identityEdit)
-        credentials->identity = s->identityEdit->text();
-    if (s->passwordEdit)
-        credentials->password = s->passwordEdit->text();
-    ws->credentials = std::move(credentials);
+    ws->credentials = std::make_unique<Credentials>(s->signInData());
 
     if (ws == currentWorkspace)
         ui->btn_workspace_name->setText(mnemonicSafe(ws->name));
@@ -435,7 +423,7 @@ void ConnectDialog::doDisconnect(Session *s, bool exiting)
     if (!exiting && !id.isEmpty()) {
         const bool remembered = ws->robotIds.removeAll(id) > 0;
         if (remembered || wasConnected)
-            storeConnectedRobots(s->workspaceEdit ? s->workspaceEdit->text() : QString(), ws->robotIds);
+            storeConnectedRobots(s->signInData().workspace, ws->robotIds);
     }
 
     // The session's pages go with it, so the selection and the page on
@@ -560,8 +548,8 @@ void ConnectDialog::doLockRobot(Session *s, bool locked)
             // in the stored list; the user only restarted it.
             if (workspace && workspace->robotIds.contains(id)) {
                 Session *restarted = workspace->session(id);
-                if (restarted && restarted->workspaceEdit)
-                    storeConnectedRobots(restarted->workspaceEdit->text(), workspace->robotIds);
+                if (restarted && restarted->hasSignInData())
+                    storeConnectedRobots(restarted->signInData().workspace, workspace->robotIds);
             }
         });
         return;

@@ -279,10 +279,11 @@ void ConnectDialog::completeWorkspace()
 
 void ConnectDialog::handleConnect(Session *ws, QString robotId)
 {
-    if (!ws || !ws->workspace || !ws->workspaceEdit)
+    if (!ws || !ws->workspace || !ws->hasSignInData())
         return;
     Workspace *owner = ws->workspace;
-    const QString host = signInHost(owner, ws->workspaceEdit->text());
+    const Credentials signIn = ws->signInData();
+    const QString host = signInHost(owner, signIn.workspace);
     Workspace *holder = workspacesByHost.value(hostKey(host), nullptr);
     if (holder && holder != owner) {
         showNotice(0, QStringLiteral("Already connected"), QStringLiteral("This workspace is already connected."));
@@ -348,7 +349,7 @@ void ConnectDialog::handleConnect(Session *ws, QString robotId)
     // The peer remembers the sign-in under this host: the workspace stands for that entry now.
     if (robotId.isEmpty())
         owner->storedName = host;
-    startRunner(ws, host, ws->identityEdit->text(), ws->passwordEdit->text());
+    startRunner(ws, host, signIn.identity, signIn.password);
 }
 
 QString ConnectDialog::signInHost(const Workspace *workspace, const QString &typed)

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <functional>
 #include <vector>
 
 #include "robotsfixture.h"
@@ -123,6 +124,8 @@ private slots:
     void logFolder_data();
     void logFolder();
     void openLogsOnlyInsideLogsFolder();
+    void switchingRobotsKeepsTheLogAsLeft();
+    void onlyTheLogOnDisplayHasAView();
 };
 
 void TestLogs::initTestCase()
@@ -464,6 +467,137 @@ void TestLogs::openLogsOnlyInsideLogsFolder()
     b.row("r1")->logsEntry()->trigger();
     QVERIFY(recorder.opened.isEmpty());
     QDesktopServices::unsetUrlHandler("file");
+}
+
+// Another robot shown and this one again: the log comes back as it was left,
+// caret, scroll position, search text and options, as if its view had stayed;
+// lines that came meanwhile move it as they would have moved that view.
+void TestLogs::switchingRobotsKeepsTheLogAsLeft()
+{
+    Board b;
+    QStringList lines;
+    for (int i = 1; i <= 300; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    QVERIFY(b.showLog(lines));
+    const auto view = [&b] { return b.view(QStringLiteral("r1")); };
+    const auto bar = [&] { return view()->verticalScrollBar(); };
+    const auto away = [&b](const std::function<void()> &meanwhile = {}) {
+        b.select(QStringLiteral("r2"));
+        if (meanwhile)
+            meanwhile();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        b.select(QStringLiteral("r1"));
+        QCoreApplication::processEvents();
+    };
+    const auto logHidden = [&b](const QString &prefix, int count) {
+        return [&b, prefix, count] {
+            for (int i = 1; i <= count; ++i)
+                b.log(QStringLiteral("r1"), QStringLiteral("%1 %2").arg(prefix).arg(i));
+        };
+    };
+    const auto end = [&] { return view()->document()->characterCount() - 1; };
+
+    // Following the newest line, nothing new: still at the bottom, caret at the end.
+    QTRY_COMPARE(bar()->value(), bar()->maximum());
+    QVERIFY(bar()->maximum() > 0);
+    QCOMPARE(view()->textCursor().position(), end());
+    away();
+    QCOMPARE(view()->blockCount(), 300);
+    QCOMPARE(bar()->value(), bar()->maximum());
+    QCOMPARE(view()->textCursor().position(), end());
+
+    // A search result, its scroll position, the search text and options.
+    b.toolButton(QStringLiteral("r1"), QStringLiteral("Word match"))->click();
+    b.search(QStringLiteral("r1"), QStringLiteral("line 50"));
+    QCOMPARE(view()->textCursor().selectedText(), QStringLiteral("line 50"));
+    const int anchor = view()->textCursor().anchor();
+    const int position = view()->textCursor().position();
+    const int scrolled = bar()->value();
+    QVERIFY(scrolled < bar()->maximum());
+    away();
+    QCOMPARE(view()->textCursor().anchor(), anchor);
+    QCOMPARE(view()->textCursor().position(), position);
+    QCOMPARE(bar()->value(), scrolled);
+    QCOMPARE(b.searchField(QStringLiteral("r1"))->text(), QStringLiteral("line 50"));
+    QVERIFY(b.toolButton(QStringLiteral("r1"), QStringLiteral("Word match"))->isChecked());
+    QVERIFY(!b.toolButton(QStringLiteral("r1"), QStringLiteral("Case sensitive"))->isChecked());
+    QTest::keyClick(b.searchField(QStringLiteral("r1")), Qt::Key_Return);   // the search goes on from there
+    QCOMPARE(view()->textCursor().block().text(), QStringLiteral("12:00:01 INFO line 50"));
+
+    // Lines while away, the caret in sight: nothing moves.
+    away(logHidden(QStringLiteral("hidden"), 100));
+    QCOMPARE(view()->blockCount(), 400);
+    QCOMPARE(bar()->value(), scrolled);
+    QCOMPARE(view()->textCursor().position(), position);
+
+    // Lines while away, the caret out of sight: the view goes to the caret.
+    bar()->setValue(bar()->maximum());
+    away(logHidden(QStringLiteral("more"), 100));
+    QCOMPARE(view()->textCursor().position(), position);
+    QCOMPARE(bar()->value(), view()->textCursor().block().blockNumber());
+
+    // A caret at the end moves on with the lines: the view shows the newest.
+    view()->moveCursor(QTextCursor::End);
+    bar()->setValue(bar()->maximum());
+    away(logHidden(QStringLiteral("newest"), 100));
+    QCOMPARE(view()->document()->lastBlock().text(), QStringLiteral("12:00:01 INFO newest 100"));
+    QCOMPARE(view()->textCursor().position(), end());
+    QCOMPARE(bar()->value(), bar()->maximum());
+
+    // The caret's line dropped off the top while away: caret and view at the top.
+    b.search(QStringLiteral("r1"), QStringLiteral("newest 5"));
+    QVERIFY(view()->textCursor().hasSelection());
+    away(logHidden(QStringLiteral("flood"), 9000));
+    QCOMPARE(view()->blockCount(), 8192);
+    QCOMPARE(view()->document()->firstBlock().text(), QStringLiteral("12:00:01 INFO flood 809"));
+    QCOMPARE(view()->textCursor().position(), 0);
+    QCOMPARE(view()->textCursor().anchor(), 0);
+    QCOMPARE(bar()->value(), 0);
+
+    // Scrolled by hand, nothing new: the same place.
+    bar()->setValue(100);
+    away();
+    QCOMPARE(bar()->value(), 100);
+    QCOMPARE(view()->cursorForPosition(QPoint(10, 10)).block().text(), QStringLiteral("12:00:01 INFO flood 909"));
+
+    // Cleared while away (the row's entry), then a line: the caret follows it from the start.
+    away([&] {
+        emit b.row(QStringLiteral("r1"))->clearAction();
+        b.log(QStringLiteral("r1"), QStringLiteral("after clearing"));
+    });
+    QCOMPARE(rt::blocks(view()), QStringList{QStringLiteral("12:00:01 INFO after clearing")});
+    QCOMPARE(view()->textCursor().position(), end());
+    QCOMPARE(bar()->value(), 0);
+}
+
+// The lines of a robot not on display are kept in its store; only the log on
+// display has a page and a view, and a robot's session has no sign-in page.
+void TestLogs::onlyTheLogOnDisplayHasAView()
+{
+    Board b;
+    QVERIFY(b.showLog({"one"}));
+    b.log(QStringLiteral("r2"), QStringLiteral("for r2"));
+    b.log(QStringLiteral("r1"), QStringLiteral("two"));
+    QCoreApplication::processEvents();
+    Session *r1 = b.acme->session(QStringLiteral("r1"));
+    Session *r2 = b.acme->session(QStringLiteral("r2"));
+    QVERIFY(r1->logView.ifBuilt() && r1->logView.ifBuilt()->isVisible());
+    QVERIFY(!r2->logPage.ifBuilt());
+    QVERIFY(!r2->logView.ifBuilt());
+    QVERIFY(!r1->signInPage && !r2->signInPage);
+    QCOMPARE(r2->log.lines(), QStringList{QStringLiteral("12:00:01 INFO for r2")});
+    QCOMPARE(b.dlg.findChildren<QPlainTextEdit *>().size(), 1);
+
+    // Showing r2's log (as its connection would) builds its view from the store and lets r1's go.
+    r2->currentPage = r2->logPage;
+    QVERIFY(!r2->logView.ifBuilt());
+    b.select(QStringLiteral("r2"));
+    QVERIFY(r2->logView.ifBuilt() && r2->logView.ifBuilt()->isVisible());
+    QCOMPARE(rt::blocks(r2->logView.ifBuilt()), QStringList{QStringLiteral("12:00:01 INFO for r2")});
+    QVERIFY(!r1->logView.ifBuilt());
+    QTRY_COMPARE(b.dlg.findChildren<QPlainTextEdit *>().size(), 1);
+    QCOMPARE(r1->log.lines(), QStringList({QStringLiteral("12:00:01 INFO one"), QStringLiteral("12:00:01 INFO two")}));
 }
 
 QTEST_MAIN(TestLogs)
