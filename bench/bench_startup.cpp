@@ -63,7 +63,7 @@ extern char **environ;
 
 namespace {
 
-constexpr int kStoredWorkspaces = 20;
+const int kStoredWorkspaces = qEnvironmentVariableIsSet("CV_BENCH_WORKSPACES") ? qEnvironmentVariableIntValue("CV_BENCH_WORKSPACES") : 20;
 const char kBaselineTitle[] = "bench_startup baseline";
 const char kConsoleTitle[] = "Carrowvane Connect";
 

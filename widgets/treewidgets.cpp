@@ -203,7 +203,20 @@ void TreeItem::setLockVisible(bool visible)
 void TreeItem::addUnread(int n)
 {
     m_unreadCount += n;
-    publish();
+    publishUnreadLater();
+}
+
+void TreeItem::publishUnreadLater()
+{
+    if (m_unreadPending || !item())
+        return;
+    m_unreadPending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (!m_unreadPending)
+            return;   // published with something else meanwhile
+        m_unreadPending = false;
+        publish();
+    }, Qt::QueuedConnection);
 }
 
 void TreeItem::clearUnread()
@@ -254,6 +267,7 @@ QString TreeItem::stateDescription() const
 
 void TreeItem::writeItem()
 {
+    m_unreadPending = false;
     QTreeWidgetItem *it = item();
     it->setData(0, TreeRole::Kind, int(RowKind::Robot));
     it->setData(0, Qt::DisplayRole, m_name);

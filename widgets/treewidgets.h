@@ -139,8 +139,12 @@ protected:
 
 private:
     bool isConnecting() const;
+    // Unread counts change with every line of a chatty robot: the item hears
+    // of them once per pass of the event loop, not once per line.
+    void publishUnreadLater();
 
     QString m_name;
+    bool m_unreadPending = false;
     QVariant m_connected;
     bool m_lockVisible = false;
     int m_unreadCount = 0;

@@ -111,6 +111,7 @@ private slots:
     void lockEntryToggles();
     void badge_data();
     void badge();
+    void chattyRobotChangesItsItemOncePerPass();
     void description_data();
     void description();
     void paintedLook();
@@ -254,7 +255,8 @@ void TestTreeRows::badge()
     QCOMPARE(row->badgeText(), text);
     QCOMPARE(row->badgeToolTip(), toolTip);
     QVERIFY(row->isBadgeVisible());
-    QCOMPARE(row->item()->data(0, TreeRole::Unread).toInt(), total);
+    // The item (what is painted and read out) follows once the event loop runs.
+    QTRY_COMPARE(row->item()->data(0, TreeRole::Unread).toInt(), total);
 
     row->clearUnread();
     QCOMPARE(row->unreadCount(), 0);
@@ -265,6 +267,22 @@ void TestTreeRows::badge()
     row->addUnread(1); // counting starts again from zero
     QCOMPARE(row->badgeText(), QStringLiteral("1"));
     QCOMPARE(row->unreadCount(), 1);
+}
+
+// A robot writing thousands of lines between two passes of the event loop
+// must not make the tree lay out and repaint its row for every one of them.
+void TestTreeRows::chattyRobotChangesItsItemOncePerPass()
+{
+    ShownTree shown;
+    TreeItem *row = shown.add(QStringLiteral("Chatty Bot"));
+    QCoreApplication::processEvents();
+    QSignalSpy changes(shown.tree->model(), &QAbstractItemModel::dataChanged);
+    for (int i = 0; i < 5000; ++i)
+        row->addUnread(1);
+    QCOMPARE(changes.count(), 0);
+    QTRY_COMPARE(row->item()->data(0, TreeRole::Unread).toInt(), 5000);
+    QVERIFY2(changes.count() <= 2, qPrintable(QString::number(changes.count())));   // the count and the description
+    QCOMPARE(row->item()->data(0, Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Offline, 5000 new messages"));
 }
 
 void TestTreeRows::description_data()
@@ -302,7 +320,7 @@ void TestTreeRows::description()
     }
     QCOMPARE(row->stateDescription(), description);
     // The item carries it for screen readers, with the name as the item's name.
-    QCOMPARE(row->item()->data(0, Qt::AccessibleDescriptionRole).toString(), description);
+    QTRY_COMPARE(row->item()->data(0, Qt::AccessibleDescriptionRole).toString(), description);
     QCOMPARE(row->item()->data(0, Qt::AccessibleTextRole).toString(), QStringLiteral("Invoice Bot"));
     QCOMPARE(row->item()->text(0), QStringLiteral("Invoice Bot"));
 }
@@ -550,9 +568,8 @@ void TestTreeRows::screenReaderReadsRows()
     robot->connectEntry()->trigger();
     robot->setConnectedLook(true);
     robot->addUnread(2);
-    cell = cellNamed(QStringLiteral("Invoice Bot"));
-    QVERIFY(cell);
-    QCOMPARE(cell->text(QAccessible::Description), QStringLiteral("Connected, 2 new messages"));
+    QTRY_VERIFY((cell = cellNamed(QStringLiteral("Invoice Bot")))
+                && cell->text(QAccessible::Description) == QStringLiteral("Connected, 2 new messages"));
 }
 
 void TestTreeRows::workspaceTree()
