@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QUrl>
+#include <QTextBlock>
 #include <QtTest>
 
 #include <functional>
@@ -111,6 +112,7 @@ private slots:
     void limitKeepsNewestLines_data();
     void limitKeepsNewestLines();
     void viewOnDisplayFollowsNewestLine();
+    void caretStaysWhereTheReaderPutIt();
     void unreadCounting_data();
     void unreadCounting();
     void tenthUnreadLineAndWorkspaceSum();
@@ -196,6 +198,32 @@ void TestLogs::viewOnDisplayFollowsNewestLine()
     QTRY_COMPARE(bar->value(), bar->maximum());
     QCOMPARE(view->cursorForPosition(QPoint(10, view->viewport()->height() - 12)).block().text(),
              QStringLiteral("12:00:01 INFO line 12000"));
+}
+
+// A reader who moved the caret (with the keyboard, to read or select a
+// line) keeps it there and keeps the lines in view while new lines come.
+void TestLogs::caretStaysWhereTheReaderPutIt()
+{
+    Board b;
+    QStringList first;
+    for (int i = 1; i <= 200; ++i)
+        first << QStringLiteral("old %1").arg(i);
+    QPlainTextEdit *view = b.showLog(first);
+    QVERIFY(view);
+    QTextCursor caret(view->document()->findBlockByNumber(10));
+    caret.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    view->setTextCursor(caret);
+    view->verticalScrollBar()->setValue(5);
+    const int position = view->textCursor().position();
+    for (int i = 1; i <= 500; ++i) {
+        b.log("r1", QStringLiteral("new %1").arg(i));
+        if (i % 100 == 0)
+            QCoreApplication::processEvents();
+    }
+    QTRY_COMPARE(view->document()->lastBlock().text(), QStringLiteral("12:00:01 INFO new 500"));
+    QCOMPARE(view->textCursor().position(), position);
+    QCOMPARE(view->textCursor().selectedText(), QStringLiteral("12:00:01 INFO old 11"));
+    QCOMPARE(view->verticalScrollBar()->value(), 5);
 }
 
 void TestLogs::unreadCounting_data()
