@@ -1,5 +1,6 @@
 #include "desktop.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -172,12 +173,27 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 void typeSignIn(const QRect &console)
 {
     click(console.topLeft() + kWorkspaceField);
+    typeSignInFields();
+}
+
+void typeSignInFields()
+{
     type(QStringLiteral("acme"));
     key(QStringLiteral("Tab"));
     type(kIdentity);
     key(QStringLiteral("Tab"));
     type(kPassword);
     key(QStringLiteral("Return"));
+}
+
+TestPlaces prepareStandIns()
+{
+    TestPlaces places;
+    places.runtimeDir = QDir::homePath() + QStringLiteral("/sim-runtime");
+    qputenv("CARROWVANE_SIM_RUNTIME_DIR", places.runtimeDir.toUtf8());
+    qputenv("CARROWVANE_SIM_LOG_INTERVAL_MS", "300");
+    places.shots = qEnvironmentVariable("CV_SCREENSHOT_DIR", QDir::homePath() + QStringLiteral("/shots"));
+    return places;
 }
 
 bool robotHeld(const QString &runtimeDir, const QString &host, const QString &robotId)

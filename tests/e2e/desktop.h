@@ -58,6 +58,19 @@ inline const QPoint kMenuDisconnect(40, 76);
 // Types the demo account into the console's sign-in form (the bare workspace
 // name, which Return completes) and presses Return, which signs in.
 void typeSignIn(const QRect &console);
+// The same with the keyboard alone, from the Workspace field.
+void typeSignInFields();
+
+// Where a whole-program test keeps things: the stand-ins' runtime folder
+// (their robot lock files) and the screenshots.
+struct TestPlaces
+{
+    QString runtimeDir;
+    QString shots;
+};
+// Points the stand-ins at a runtime folder in the test's HOME, with a log
+// line every 300 ms; screenshots go to CV_SCREENSHOT_DIR, else HOME/shots.
+TestPlaces prepareStandIns();
 
 // Whether a stand-in runner holds the robot: it keeps a lock file locked for
 // every robot it has connected, in its runtime folder.

@@ -326,10 +326,9 @@ class TestAccessibility : public QObject
 private slots:
     void initTestCase()
     {
-        m_runtimeDir = QDir::homePath() + QStringLiteral("/sim-runtime");
-        qputenv("CARROWVANE_SIM_RUNTIME_DIR", m_runtimeDir.toUtf8());
-        qputenv("CARROWVANE_SIM_LOG_INTERVAL_MS", "300");
-        m_shots = qEnvironmentVariable("CV_SCREENSHOT_DIR", QDir::homePath() + QStringLiteral("/shots"));
+        const TestPlaces places = prepareStandIns();
+        m_runtimeDir = places.runtimeDir;
+        m_shots = places.shots;
         QVERIFY(QFile::exists(program()));
         QVERIFY(QFile::exists(QStringLiteral("/usr/bin/python3")));
         QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "needs a private session bus");
@@ -660,12 +659,7 @@ private slots:
         startProgram();
 
         QVERIFY(focusOn(QStringLiteral("text"), QStringLiteral("Workspace")));
-        type(QStringLiteral("acme"));
-        key(QStringLiteral("Tab"));
-        type(kIdentity);
-        key(QStringLiteral("Tab"));
-        type(kPassword);
-        key(QStringLiteral("Return"));
+        typeSignInFields();
         const QJsonObject signedIn = treeWhen([&](const QJsonObject &t) {
             return !findOne(t, showingNamed(QStringLiteral("push button"), workspace)).isEmpty();
         }, 30000);

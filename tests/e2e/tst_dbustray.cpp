@@ -103,10 +103,9 @@ class TestDBusTray : public QObject
 private slots:
     void initTestCase()
     {
-        m_runtimeDir = QDir::homePath() + QStringLiteral("/sim-runtime");
-        qputenv("CARROWVANE_SIM_RUNTIME_DIR", m_runtimeDir.toUtf8());
-        qputenv("CARROWVANE_SIM_LOG_INTERVAL_MS", "300");
-        m_shots = qEnvironmentVariable("CV_SCREENSHOT_DIR", QDir::homePath() + QStringLiteral("/shots"));
+        const TestPlaces places = prepareStandIns();
+        m_runtimeDir = places.runtimeDir;
+        m_shots = places.shots;
         QVERIFY(QFile::exists(program()));
         QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "needs a private session bus");
         m_notes = std::make_unique<sni::Notifications>(QDir::homePath() + QStringLiteral("/notifications.jsonl"));

@@ -73,10 +73,9 @@ class TestProgram : public QObject
 private slots:
     void initTestCase()
     {
-        m_runtimeDir = QDir::homePath() + QStringLiteral("/sim-runtime");
-        qputenv("CARROWVANE_SIM_RUNTIME_DIR", m_runtimeDir.toUtf8());
-        qputenv("CARROWVANE_SIM_LOG_INTERVAL_MS", "300");
-        m_shots = qEnvironmentVariable("CV_SCREENSHOT_DIR", QDir::homePath() + QStringLiteral("/shots"));
+        const TestPlaces places = prepareStandIns();
+        m_runtimeDir = places.runtimeDir;
+        m_shots = places.shots;
         QVERIFY(QFile::exists(program()));
         // On a busy machine the tray may take a while to own its selection; the
         // program started without --auto-start would rightly refuse to run before.
