@@ -168,7 +168,6 @@ private:
     // The workspace button's accessible name (the workspace's name) and
     // description (its unread count).
     void describeWorkspace(Workspace *ws);
-    void describeTree(Workspace *ws);
     QLineEdit *searchFieldOf(Session *s) const;
     void focusSearch();
     void findAgain(bool backward);

@@ -145,14 +145,6 @@ void ConnectDialog::describeWorkspace(Workspace *ws)
                                             : QStringLiteral("No new messages"));
 }
 
-void ConnectDialog::describeTree(Workspace *ws)
-{
-    if (!ws || !ws->tree)
-        return;
-    ws->tree->setAccessibleName(QStringLiteral("Robots"));
-    ws->tree->setHeaderHidden(true);
-}
-
 QLineEdit *ConnectDialog::searchFieldOf(Session *s) const
 {
     QWidget *page = s ? s->logPage.ifBuilt() : nullptr;

@@ -5,8 +5,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QBrush>
-#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

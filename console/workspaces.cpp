@@ -193,7 +193,6 @@ Workspace *ConnectDialog::addConnect(int insertIndex)
     ws->badge->hide();
     markDecoration(ws->badge);   // its count is told with the button
     describeWorkspace(ws);
-    describeTree(ws);
     scheduleTabOrder();
 
     buildSessionPanel(ws, nullptr, ws->headerIndex, placeholderIndex);

@@ -507,7 +507,6 @@ WorkspaceTree buildWorkspaceTree(const QFont &boldFont, QWidget *parent)
     // Enabled by the console once the workspace is signed in.
     header->setEnabled(false);
     tree->setRow(headerItem, header);
-    headerItem->setForeground(0, QColor(QStringLiteral("#c0cdda")));
 
     auto *placeholderItem = new QTreeWidgetItem(headerItem);
     auto *placeholder = new TreeItem(QStringLiteral("Connect"));
