@@ -172,7 +172,10 @@ bool emitDocument(const YAML::Node &document, QByteArray &text, QString *why)
 
 QString syncError(QSaveFile &file)
 {
-#ifdef Q_OS_UNIX
+#if defined(Q_OS_LINUX)
+    if (::fdatasync(file.handle()) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+#elif defined(Q_OS_UNIX)
     if (::fsync(file.handle()) != 0)
         return QString::fromLocal8Bit(std::strerror(errno));
 #else

@@ -13,9 +13,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcCredentialStore)
 
 namespace cvstore {
 
-// The largest stored file the store reads. Real files hold a few KiB; yaml-cpp
-// needs up to 500 bytes of memory for every byte of a hostile one.
-constexpr qint64 kMaxStoredFileBytes = 1024 * 1024;
+// The largest stored file the store reads. Real files hold a few KiB (some
+// hundred bytes a workspace); yaml-cpp needs up to 500 bytes of memory and a
+// few microseconds for every byte of a hostile one.
+constexpr qint64 kMaxStoredFileBytes = 256 * 1024;
 
 enum class FileState {
     Missing,   // no file at the path

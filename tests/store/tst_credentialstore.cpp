@@ -464,7 +464,7 @@ void TestCredentialStore::hostileFiles()
         QCOMPARE(names(readStoredWorkspaces()), QStringList{beta});
     } else {
         const QRegularExpression reason(
-            QStringLiteral("^(it is not a regular file|it is a link to nothing|it is larger than 1024 KiB)$"));
+            QStringLiteral("^(it is not a regular file|it is a link to nothing|it is larger than \\d+ KiB)$"));
         for (const StoreResult &result : {stored, remembered, removed})
             QVERIFY2(reason.match(result.error).hasMatch(), qPrintable(result.error));
         QVERIFY(backups().isEmpty());
