@@ -7,15 +7,18 @@
 #include "storetest.h"
 
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QTest>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace storetest;
@@ -147,6 +150,7 @@ private slots:
     void aliasesInOtherKeysAreKept();
     void aliasesMultiplyingWorkspacesAreDamage();
     void concurrentWriters();
+    void heldStaleAndOddLocks();
     void namelessAndTwiceNamedEntries();
 
     void rememberNewWorkspace();
@@ -787,6 +791,44 @@ void TestCredentialStore::concurrentWriters()
     QCOMPARE(credentials[beta]["robots"].size(), size_t(count));
     QCOMPARE(credentials["gamma"]["robots"].as<QList<QString>>(), QList<QString>{QStringLiteral("g-%1").arg(count - 1)});
     QVERIFY(!QFileInfo::exists(credentialsFilePath() + ".lock"));
+}
+
+// A lock that a live program holds is waited for a bounded time, then the
+// change fails saying so; one that a dead program left is taken over; a lock
+// path that is not a regular file is never opened.
+void TestCredentialStore::heldStaleAndOddLocks()
+{
+    const QByteArray content = fixture(QStringLiteral("two-workspaces.yaml"));
+    writeYaml(content);
+    const QString lockPath = credentialsFilePath() + QStringLiteral(".lock");
+    {
+        QLockFile held(lockPath);
+        QVERIFY(held.tryLock(0));
+        QTest::ignoreMessage(QtWarningMsg, warning("another program keeps .* locked"));
+        QCOMPARE(storeConnectedRobots(acme, {QStringLiteral("r9")}).error,
+                 QStringLiteral("another program keeps it locked"));
+        QCOMPARE(readYaml(), content);
+    }
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        QLockFile left(lockPath);
+        std::_Exit(left.tryLock(0) ? 0 : 1);
+    }
+    int status = -1;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QCOMPARE(status, 0);
+    QVERIFY(QFileInfo::exists(lockPath));
+    QVERIFY(storeConnectedRobots(acme, {QStringLiteral("r9")}).ok());
+    QCOMPARE(readStoredWorkspaces()[0].robots, QList<QString>{"r9"});
+    QVERIFY(!QFileInfo::exists(lockPath));
+
+    QCOMPARE(::mkfifo(QFile::encodeName(lockPath).constData(), 0600), 0);
+    const QByteArray stored = readYaml();
+    QTest::ignoreMessage(QtWarningMsg, warning("is not a regular file"));
+    QCOMPARE(removeStoredWorkspace(acme).error, QStringLiteral("its lock file is not a regular file"));
+    QCOMPARE(readYaml(), stored);
+    QCOMPARE(fileKind(lockPath), QStringLiteral("fifo"));
 }
 
 // An entry without a name can never be shown, so never removed: it is not
