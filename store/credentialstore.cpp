@@ -217,7 +217,8 @@ QString writeWhole(const QString &path, const QByteArray &text, QIODevice::OpenM
 
 // Keeps a copy of a file we could not read or parse beside it, as
 // NAME.damaged or, when that is taken, NAME.damaged.1, NAME.damaged.2, ...
-bool keepDamagedFile(const QString &path, const FileContent &present)
+// Returns why it could not.
+QString keepDamagedFile(const QString &path, const FileContent &present)
 {
     for (int n = 0; n < 10000; ++n) {
         QString backup = path + QStringLiteral(".damaged");
@@ -228,20 +229,17 @@ bool keepDamagedFile(const QString &path, const FileContent &present)
             continue;
         if (present.wasRead) {
             const QString why = writeWhole(backup, present.bytes, {});
-            if (!why.isEmpty()) {
-                qCWarning(lcCredentialStore) << "Cannot keep the unreadable credentials file as" << backup
-                                             << "-" << why;
-                return false;
-            }
+            if (!why.isEmpty())
+                return why;
         } else if (!QFile::rename(path, backup)) {
             // A regular file we cannot even read may still be moved aside; if
             // that fails too, nothing may replace it.
-            return false;
+            return QStringLiteral("it can neither be read nor moved aside");
         }
         qCWarning(lcCredentialStore) << "Kept the unreadable credentials file as" << backup;
-        return true;
+        return QString();
     }
-    return false;
+    return QStringLiteral("every name for a copy of it is taken");
 }
 
 // The document a load gives for the file found at the path.
@@ -279,10 +277,14 @@ StoreResult writeDocument(const YAML::Node &document, const FileContent &present
     QString why;
     if (!emitDocument(document, text, &why))
         return {why};
-    if (present.state == FileState::Damaged && !keepDamagedFile(path, present)) {
-        qCWarning(lcCredentialStore) << "Not saving the credentials: the present file" << path
-                                     << "cannot be read and cannot be kept aside";
-        return {QStringLiteral("the present file cannot be read and cannot be kept aside")};
+    if (present.state == FileState::Damaged) {
+        // The file the user has now, damaged or not, is never replaced without a copy.
+        why = keepDamagedFile(path, present);
+        if (!why.isEmpty()) {
+            qCWarning(lcCredentialStore) << "Not saving the credentials: the present file" << path
+                                         << "cannot be read and cannot be kept aside -" << why;
+            return {QStringLiteral("the present file cannot be read and cannot be kept aside (%1)").arg(why)};
+        }
     }
     why = writeWhole(path, text, QIODevice::Text);
     if (!why.isEmpty()) {

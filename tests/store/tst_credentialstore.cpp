@@ -663,6 +663,7 @@ void TestCredentialStore::fullDisk_data()
     QTest::newRow("save a document") << 2;
     QTest::newRow("peer remembers a sign-in") << 3;
     QTest::newRow("peer remembers a robot") << 4;
+    QTest::newRow("store over a damaged file") << 5;
 }
 
 // A change that cannot write every byte leaves the file as it was, says why,
@@ -672,7 +673,8 @@ void TestCredentialStore::fullDisk()
     QFETCH(int, change);
     const QString folder = QFileInfo(credentialsFilePath()).absolutePath();
     cvtest::FullDisk disk(folder);
-    const QByteArray content = fixture(QStringLiteral("two-workspaces.yaml"));
+    const QByteArray content = fixture(change == 5 ? QStringLiteral("damaged/unclosed-flow.yaml")
+                                                   : QStringLiteral("two-workspaces.yaml"));
     writeYaml(content);
     const auto run = [change] {
         switch (change) {
@@ -684,17 +686,19 @@ void TestCredentialStore::fullDisk()
             return saveCredentials(YAML::Load("credentials: {}"));
         case 3:
             return rememberSignIn(QStringLiteral("gamma"), QStringLiteral("dan@example.com"), QStringLiteral("x"));
-        default:
+        case 4:
             return rememberConnectedRobot(acme, QStringLiteral("r9"));
+        default:
+            return storeConnectedRobots(beta, {QStringLiteral("b1")});
         }
     };
 
     QVERIFY(disk.fill());
-    QTest::ignoreMessage(QtWarningMsg, warning("Cannot write the credentials file"));
+    QTest::ignoreMessage(QtWarningMsg, warning(change == 5 ? "cannot be kept aside" : "Cannot write the credentials file"));
     const StoreResult failed = run();
     disk.free();
     QVERIFY2(!failed.ok(), qPrintable(disk.how()));
-    QCOMPARE(failed.error, disk.reason());
+    QVERIFY2(failed.error.contains(disk.reason()), qPrintable(failed.error));
     QCOMPARE(readYaml(), content);
     QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     for (const QString &own : disk.ownFiles())
@@ -704,6 +708,8 @@ void TestCredentialStore::fullDisk()
     QVERIFY(run().ok());
     QVERIFY(readYaml() != content);
     QVERIFY(parsedYaml()["credentials"].IsMap());
+    if (change == 5)
+        QCOMPARE(cvtest::readFile(credentialsFilePath() + ".damaged"), content);
 }
 
 // A root key that is not ours goes back out as it came, aliases and all, at a
