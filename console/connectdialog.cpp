@@ -3,6 +3,7 @@
 #include "connectdialog.h"
 #include "ui_connectdialog.h"
 
+#include "credentialstore.h"
 #include "embeddedfont.h"
 #include "globals.h"
 #include "messagedialogs.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -161,6 +163,15 @@ QDialog *ConnectDialog::showNotice(int kind, const QString &title, const QString
         if (self)
             self->dialogOpen = false;
     });
+}
+
+void ConnectDialog::reportStoreFailure(const StoreResult &result)
+{
+    if (result.ok() || storeNotice)
+        return;
+    storeNotice = showNotice(0, QStringLiteral("Not Saved"),
+                             QStringLiteral("Could not save the change to %1: %2. The file was left as it was.")
+                                 .arg(QDir::toNativeSeparators(credentialsFilePath()), result.error));
 }
 
 void ConnectDialog::askQuestion(int kind, const QString &title, const QString &text,

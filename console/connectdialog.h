@@ -23,6 +23,7 @@
 
 #include "records.h"
 
+struct StoreResult;
 class QLineEdit;
 class QPushButton;
 class QPlainTextEdit;
@@ -131,6 +132,9 @@ private:
     // console stands for it by then.
     void forgetWhenEnded(const QString &storedName, const QList<QPointer<ProcHandler>> &children);
     bool isStoredNameInUse(const QString &storedName) const;
+    // A change the credentials file did not take (the store has logged it):
+    // one notice names the file and the reason, however many fail at once.
+    void reportStoreFailure(const StoreResult &result);
     // The workspace's name on its button, tool tip and the panel heading.
     void showWorkspaceName(Workspace *ws);
     // The application's arguments, or the ones a test put in their place.
@@ -187,6 +191,7 @@ private:
     bool dialogOpen = false;
     // The children's own notices ("already connected"): one open at a time.
     QPointer<QDialog> childNotice;
+    QPointer<QDialog> storeNotice;
     // The page and the tree on display.
     QPointer<QWidget> shownPage;
     QPointer<QTreeView> shownTree;

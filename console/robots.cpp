@@ -421,7 +421,7 @@ void ConnectDialog::doDisconnect(Session *s, bool exiting)
     if (!exiting && !id.isEmpty()) {
         const bool remembered = ws->robotIds.removeAll(id) > 0;
         if (remembered || wasConnected)
-            storeConnectedRobots(s->signInData().workspace, ws->robotIds);
+            reportStoreFailure(storeConnectedRobots(s->signInData().workspace, ws->robotIds));
     }
 
     // The session's pages go with it, so the selection and the page on
@@ -547,7 +547,8 @@ void ConnectDialog::doLockRobot(Session *s, bool locked)
             if (workspace && workspace->robotIds.contains(id)) {
                 Session *restarted = workspace->session(id);
                 if (restarted && restarted->hasSignInData())
-                    storeConnectedRobots(restarted->signInData().workspace, workspace->robotIds);
+                    self->reportStoreFailure(
+                        storeConnectedRobots(restarted->signInData().workspace, workspace->robotIds));
             }
         });
         return;

@@ -552,7 +552,7 @@ void ConnectDialog::forgetWhenEnded(const QString &storedName, const QList<QPoin
     const QPointer<ConnectDialog> self(this);
     auto forget = [self, storedName] {
         if (self && !self->isStoredNameInUse(storedName))
-            removeStoredWorkspace(storedName);
+            self->reportStoreFailure(removeStoredWorkspace(storedName));
     };
     // Released handlers are deleted once their child has ended.
     auto remaining = std::make_shared<int>(0);

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 
 #include "robotsfixture.h"
@@ -58,6 +59,7 @@ private slots:
     void rememberedRobotsReconnectOnlyWhenListed();
     void laterListsKeepAgentRowsAndRememberedRobots();
     void connectAllConnectsEveryListedRobot();
+    void connectAllRemembersEveryRobot();
     void lockedRobotIsListedAndStartedLocked();
     void lockingConnectedRobotAnsweredNo();
     void lockingConnectedRobotAnsweredYesRestartsIt();
@@ -186,6 +188,25 @@ void TestRobots::connectAllConnectsEveryListedRobot()
     }
     QCOMPARE(ws->robotIds, QList<QString>({"r1", "r2", "r3"}));
     QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 3);
+}
+
+// Every runner of a Connect All rewrites the file twice (its sign-in, then its
+// robot) while the others do the same: none may undo another's change.
+void TestRobots::connectAllRemembersEveryRobot()
+{
+    QVERIFY(rt::writeCloud({{"r1", "Alpha"}, {"r2", "Beta"}, {"r3", "Gamma"}, {"r4", "Delta"}}));
+    ConnectDialog dlg;
+    Workspace *ws = dlg.currentWs();
+    QVERIFY(rt::signIn(ws));
+    ws->tree->headerRowAt(rt::headerItem(ws))->connectAllAction()->trigger();
+    const QList<QString> all{"r1", "r2", "r3", "r4"};
+    for (const QString &id : all)
+        QVERIFY(rt::waitConnected(ws, id));
+    // A runner stores its robot before it reports the connection.
+    QList<QString> remembered = rt::storedRobots();
+    std::sort(remembered.begin(), remembered.end());
+    QCOMPARE(remembered, all);
+    QCOMPARE(readStoredWorkspaces().size(), 1);
 }
 
 void TestRobots::lockedRobotIsListedAndStartedLocked()
