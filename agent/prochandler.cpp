@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDebug>
-#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QInputDialog>
@@ -40,8 +39,8 @@ bool defaultPrompt(const QString &label, QString *answer)
     QInputDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Carrowvane"));
     dialog.setInputMode(QInputDialog::TextInput);
+    // Masked, so it starts empty: nobody could check what it held.
     dialog.setTextEchoMode(QLineEdit::Password);
-    dialog.setTextValue(QDir(QDir::homePath()).dirName());
     // The label is the child's text: shown as it is, never as markup (made
     // empty first, so the text is never parsed as rich text even once).
     dialog.setLabelText(QString());

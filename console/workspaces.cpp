@@ -5,6 +5,7 @@
 
 #include "credentialstore.h"
 #include "decoration.h"
+#include "messagedialogs.h"
 #include "plaintext.h"
 #include "platform.h"
 #include "prochandler.h"
@@ -314,6 +315,9 @@ void ConnectDialog::handleConnect(Session *ws, QString robotId)
             // Several robots refused at once say the same thing: one notice is enough.
             if (!childNotice)
                 childNotice = showNotice(kind, title, text);
+        });
+        handler->setPromptHandler([this](const QString &label, QString *answer) {
+            return askMaskedText(boldFont, regularFont, QStringLiteral("Carrowvane"), label, answer);
         });
     }
     if (!robotId.isEmpty()) {

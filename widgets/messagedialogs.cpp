@@ -6,9 +6,12 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -182,4 +185,48 @@ QDialog *askQuestionDialog(const QFont &bold, const QFont &regular, int kind,
     dialog->show();
     no->setFocus(Qt::OtherFocusReason);
     return dialog;
+}
+
+bool askMaskedText(const QFont &bold, const QFont &regular, const QString &title,
+                   const QString &label, QString *answer)
+{
+    QHBoxLayout *row = nullptr;
+    // Owned here: the answer is read after the dialog has closed.
+    std::unique_ptr<QDialog> dialog(buildDialog(bold, regular, 1, title, label, &row));
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->setWindowTitle(title);
+
+    auto *panel = dialog->findChild<QWidget *>(QStringLiteral("dialog_widget"));
+    auto *field = new QLineEdit(panel);
+    field->setObjectName(QStringLiteral("dialog_field"));
+    field->setFont(regular);
+    field->setEchoMode(QLineEdit::Password);
+    field->setAccessibleName(label);
+    field->setStyleSheet(QStringLiteral(
+        "QLineEdit{font-size: 1em; color: #fff; background-color: #40444b; padding: 4px; "
+        "border: 1px solid #32353b; border-radius: 4px; min-width: 180px;} "
+        "QLineEdit:focus{border: 1px solid #c0cdda;}"));
+    auto *fieldRow = new QHBoxLayout();
+    fieldRow->setContentsMargins(8, 0, 8, 8);
+    fieldRow->addWidget(field);
+    // Between the text and the buttons, which come last.
+    auto *panelLayout = qobject_cast<QBoxLayout *>(panel->layout());
+    panelLayout->insertLayout(panelLayout->count() - 1, fieldRow);
+
+    QButton *ok = dialogButton(QStringLiteral("OK"));
+    QButton *cancel = dialogButton(QStringLiteral("Cancel"));
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    finishButtonRow(row);
+    cancel->setAutoDefault(false);
+    ok->setAutoDefault(false);
+    ok->setDefault(true);   // Return in the field answers
+    QObject::connect(ok, &QPushButton::clicked, dialog.get(), &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog.get(), &QDialog::reject);
+
+    field->setFocus(Qt::OtherFocusReason);
+    if (dialog->exec() != QDialog::Accepted)
+        return false;
+    *answer = field->text();
+    return true;
 }

@@ -469,8 +469,8 @@ void TestProcHandler::defaultPromptIsMaskedInputDialog()
     QCOMPARE(title, QStringLiteral("Carrowvane"));
     QCOMPARE(label, QStringLiteral("Vault secret"));
     QCOMPARE(echo, QLineEdit::Password);
-    QCOMPARE(initial, QDir(QDir::homePath()).dirName());
-    QVERIFY(!initial.isEmpty());
+    // Masked, so empty: an answer the user cannot see is one the user typed.
+    QCOMPARE(initial, QString());
 }
 
 void TestProcHandler::promptHoldsFurtherLines()

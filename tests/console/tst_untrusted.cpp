@@ -6,7 +6,6 @@
 
 #include <QHBoxLayout>
 #include <QImage>
-#include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -268,16 +267,20 @@ void TestUntrusted::hostilePrompt()
     const rt::ScriptedRunner script(("out " + outLine + "\\n\nhang\n").toUtf8());
 
     QString shown;
+    QString initial = QStringLiteral("<no field>");
     bool painted = false;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
-        auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
-        if (!dialog || painted)
+        // The console's own masked question, in the look of its other dialogs.
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        auto *field = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("dialog_field")) : nullptr;
+        if (!field || painted)
             return;
         for (QLabel *label : dialog->findChildren<QLabel *>()) {
             if (label->text() == name)
                 shown = shownLabelText(label);
         }
+        initial = field->text();
         dialog->grab();
         painted = true;
         dialog->reject();
@@ -290,6 +293,7 @@ void TestUntrusted::hostilePrompt()
     s->signInButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(painted, 15000);
     QCOMPARE(shown, name);
+    QCOMPARE(initial, QString());
     QVERIFY2(!watch.wasRead(), "a prompt made the console read a file");
 }
 
