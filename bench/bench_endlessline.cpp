@@ -72,13 +72,16 @@ int main(int argc, char **argv)
         process.kill();
         process.waitForFinished();
     }
+    const qint64 bareHwm = statusKiB("VmHWM");
 
     QList<qint64> handler;
     qint64 logLines = 0;
+    qint64 handlerHwm = 0;
     {
         ProcHandler h(nullptr, ProcHandler::Runner);
         QObject::connect(&h, &ProcHandler::receivedLog, &h, [&logLines] { ++logLines; });
         handler = sample(seconds, [&] { h.Start(kShell, kEndless); });
+        handlerHwm = statusKiB("VmHWM");
         h.Kill();
     }
 
@@ -87,6 +90,7 @@ int main(int argc, char **argv)
         out << i << "  " << bare.at(i) << "  " << handler.at(i) << "\n";
     out << "ProcHandler growth over the run: " << (handler.last() - handler.first()) << " KiB; "
         << "bare QProcess: " << (bare.last() - bare.first()) << " KiB\n";
-    out << "peak RSS (VmHWM): " << statusKiB("VmHWM") << " KiB; log lines emitted: " << logLines << "\n";
+    out << "peak RSS (VmHWM) after the bare QProcess: " << bareHwm << " KiB; while the handler read: " << handlerHwm << " KiB; at the end: " << statusKiB("VmHWM")
+        << " KiB; log lines emitted: " << logLines << "\n";
     return 0;
 }

@@ -184,8 +184,14 @@ void TreeItem::disconnectClicked()
 void TreeItem::lockClicked()
 {
     const bool locked = m_lockEntry->isChecked();
-    m_lockEntry->setText(locked ? QStringLiteral("Unlock") : QStringLiteral("Lock"));
+    setLockChecked(locked);
     emit lockAction(locked);
+}
+
+void TreeItem::setLockChecked(bool checked)
+{
+    m_lockEntry->setChecked(checked);
+    m_lockEntry->setText(checked ? QStringLiteral("Unlock") : QStringLiteral("Lock"));
 }
 
 void TreeItem::setConnectedLook(bool connected)

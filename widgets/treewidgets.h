@@ -108,6 +108,8 @@ public:
     void setConnectedLook(bool connected);
     bool isLockVisible() const { return m_lockVisible; }
     void setLockVisible(bool visible);
+    // Checks the lock entry ("Unlock") or not ("Lock") without choosing it.
+    void setLockChecked(bool checked);
     int unreadCount() const { return m_unreadCount; }
     void addUnread(int n);
     void clearUnread();
