@@ -80,6 +80,10 @@ ProcHandler::~ProcHandler()
     // handler; end the child and reap it so no zombie or orphan is left.
     m_process->disconnect(this);
     if (m_process->state() != QProcess::NotRunning) {
+        // Nobody reads any more: what a flooding child writes until it is
+        // reaped must not pile up meanwhile.
+        m_process->closeReadChannel(QProcess::StandardOutput);
+        m_process->closeReadChannel(QProcess::StandardError);
         m_process->kill();
         m_process->waitForFinished(10000);
     }
