@@ -242,8 +242,18 @@ void ConnectDialog::robotsListed(Session *s, QList<RobotInfo *> robots)
         // entry gets no row.
         QHash<QString, const RobotInfo *> incoming;
         for (const RobotInfo *robot : robots) {
-            if (robot && !robot->id.isEmpty() && !incoming.contains(robot->id))
-                incoming.insert(robot->id, robot);
+            if (!robot || robot->id.isEmpty())
+                continue;
+            // One row per id, the first entry's: the row, its log and its
+            // folder all name the same robot.
+            if (const RobotInfo *first = incoming.value(robot->id)) {
+                qCWarning(lcRobots).noquote()
+                    << QStringLiteral("The robot list names the robot id \"%1\" more than once; "
+                                      "shown is the first entry, \"%2\", not \"%3\"")
+                           .arg(oneLineName(robot->id), oneLineName(first->name), oneLineName(robot->name));
+                continue;
+            }
+            incoming.insert(robot->id, robot);
         }
 
         // A robot missing from this list is hidden; one that is back is shown again.
@@ -268,6 +278,7 @@ void ConnectDialog::robotsListed(Session *s, QList<RobotInfo *> robots)
             auto item = std::make_unique<QTreeWidgetItem>();
             item->setData(0, Qt::UserRole, robot->id);
             auto *row = new TreeItem(robot->name, ws->tree);   // owned by the tree
+            row->setPlaceholder(robot->id);
             row->setConnectedLook(false);
             if (isRobotLocked(robot->id)) {
                 row->lockEntry()->trigger();
@@ -418,7 +429,7 @@ void ConnectDialog::robotSelected(Session *s, RobotInfo *robot)
     ws->credentials = std::make_unique<Credentials>(s->signInData());
 
     if (ws == currentWorkspace)
-        ui->btn_workspace_name->setText(mnemonicSafe(ws->name));
+        ui->btn_workspace_name->setText(mnemonicSafe(shownName(ws->name)));
 
     if (!robot)
         return;
