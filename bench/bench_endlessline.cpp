@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 
 #include "prochandler.h"
 
@@ -35,6 +36,14 @@ qint64 statusKiB(const char *field)
             return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+// CPU time of this process only, in milliseconds.
+double processCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
 }
 
 // Runs `seconds` with the child started by `start`, sampling RSS each second.
@@ -64,6 +73,7 @@ int main(int argc, char **argv)
 
     // The floor: a QProcess that reads and throws away everything.
     QList<qint64> bare;
+    double cpu = processCpuMs();
     {
         QProcess process;
         QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
@@ -73,6 +83,8 @@ int main(int argc, char **argv)
         process.waitForFinished();
     }
     const qint64 bareHwm = statusKiB("VmHWM");
+    const double bareCpu = processCpuMs() - cpu;
+    cpu = processCpuMs();
 
     QList<qint64> handler;
     qint64 logLines = 0;
@@ -84,12 +96,15 @@ int main(int argc, char **argv)
         handlerHwm = statusKiB("VmHWM");
         h.Kill();
     }
+    const double handlerCpu = processCpuMs() - cpu;
 
     out << "second  bare-QProcess-RSS-KiB  ProcHandler-RSS-KiB\n";
     for (int i = 0; i < handler.size() && i < bare.size(); ++i)
         out << i << "  " << bare.at(i) << "  " << handler.at(i) << "\n";
     out << "ProcHandler growth over the run: " << (handler.last() - handler.first()) << " KiB; "
         << "bare QProcess: " << (bare.last() - bare.first()) << " KiB\n";
+    out << "CPU time of this process: bare QProcess " << qRound(bareCpu) << " ms, ProcHandler " << qRound(handlerCpu)
+        << " ms\n";
     out << "peak RSS (VmHWM) after the bare QProcess: " << bareHwm << " KiB; while the handler read: " << handlerHwm << " KiB; at the end: " << statusKiB("VmHWM")
         << " KiB; log lines emitted: " << logLines << "\n";
     return 0;
