@@ -281,7 +281,7 @@ void ConnectDialog::robotsListed(Session *s, QList<RobotInfo *> robots)
             row->setPlaceholder(robot->id);
             row->setConnectedLook(false);
             if (isRobotLocked(robot->id)) {
-                row->lockEntry()->trigger();
+                row->setLockChecked(true);
                 row->setLockVisible(true);
             }
             wireRobotRow(ws, s, row, robot->id);

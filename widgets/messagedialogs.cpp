@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -124,6 +125,21 @@ void finishButtonRow(QHBoxLayout *row)
     row->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Minimum));
 }
 
+// Two answers side by side, centred; only the default one takes Return.
+std::pair<QButton *, QButton *> addAnswerButtons(QHBoxLayout *row, const QString &first,
+                                                 const QString &second, bool firstIsDefault)
+{
+    QButton *a = dialogButton(first);
+    QButton *b = dialogButton(second);
+    row->addWidget(a);
+    row->addWidget(b);
+    finishButtonRow(row);
+    a->setAutoDefault(false);
+    b->setAutoDefault(false);
+    (firstIsDefault ? a : b)->setDefault(true);
+    return {a, b};
+}
+
 } // namespace
 
 QDialog *showNoticeDialog(const QFont &bold, const QFont &regular, int kind,
@@ -154,16 +170,9 @@ QDialog *askQuestionDialog(const QFont &bold, const QFont &regular, int kind,
     QHBoxLayout *row = nullptr;
     QDialog *dialog = buildDialog(bold, regular, kind, title, text, &row);
 
-    QButton *yes = dialogButton(QStringLiteral("Yes"));
-    QButton *no = dialogButton(QStringLiteral("No"));
-    row->addWidget(yes);
-    row->addWidget(no);
-    finishButtonRow(row);
     // Questions ask before doing something (removing, restarting): Return and
     // the first focus give the answer that does nothing.
-    yes->setAutoDefault(false);
-    no->setAutoDefault(false);
-    no->setDefault(true);
+    const auto [yes, no] = addAnswerButtons(row, QStringLiteral("Yes"), QStringLiteral("No"), false);
 
     if (onClosed)
         QObject::connect(dialog, &QDialog::finished, dialog, [onClosed] { onClosed(); });
@@ -213,14 +222,8 @@ bool askMaskedText(const QFont &bold, const QFont &regular, const QString &title
     auto *panelLayout = qobject_cast<QBoxLayout *>(panel->layout());
     panelLayout->insertLayout(panelLayout->count() - 1, fieldRow);
 
-    QButton *ok = dialogButton(QStringLiteral("OK"));
-    QButton *cancel = dialogButton(QStringLiteral("Cancel"));
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    finishButtonRow(row);
-    cancel->setAutoDefault(false);
-    ok->setAutoDefault(false);
-    ok->setDefault(true);   // Return in the field answers
+    // Return in the field answers.
+    const auto [ok, cancel] = addAnswerButtons(row, QStringLiteral("OK"), QStringLiteral("Cancel"), true);
     QObject::connect(ok, &QPushButton::clicked, dialog.get(), &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog.get(), &QDialog::reject);
 
