@@ -56,6 +56,8 @@ public:
     bool isDialogOpen() const { return dialogOpen; }
     static bool isRobotLocked(const QString &robotId);
     static QString lockDirectory();
+    // The robot's lock marker: its id encoded into one file name of the lock folder.
+    static QString lockMarkerPath(const QString &robotId);
     // The robot's log folder, or an empty string when a name would lead outside the logs folder.
     static QString logFolder(const QString &workspaceName, const QString &robotName);
 
@@ -160,6 +162,9 @@ private:
     QTreeWidgetItem *itemOf(const Session *s) const;
     QTreeWidgetItem *headerItemOf(const Workspace *ws) const;
     void wireRobotRow(Workspace *ws, Session *listing, TreeItem *row, const QString &id);
+    // Makes or removes the robot's lock marker. When that fails the row's
+    // entry goes back to the real state and the user is told; false then.
+    bool applyLock(const QString &id, bool locked, TreeItem *row);
 
     Session *currentSession() const;
 

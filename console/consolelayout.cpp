@@ -4,6 +4,7 @@
 #include "ui_connectdialog.h"
 
 #include "decoration.h"
+#include "plaintext.h"
 #include "prochandler.h"
 #include "qbutton.h"
 #include "treewidgets.h"
@@ -443,7 +444,7 @@ void ConnectDialog::buildLogPage(Session *s)
     robotName->setStyleSheet(QStringLiteral("color: #fff; font-size: 1em;"));
     // Robot names come from the cloud: never interpret them as markup.
     robotName->setTextFormat(Qt::PlainText);
-    robotName->setText(s->robot->name);
+    robotName->setText(shownName(s->robot->name, s->robot->id));
     toolbarLayout->addWidget(robotName);
     toolbarLayout->addItem(spacer(QSizePolicy::Expanding, QSizePolicy::Fixed));
 
@@ -486,7 +487,7 @@ void ConnectDialog::buildLogPage(Session *s)
     logView->setMaximumBlockCount(LogStore::kMaxLines);
     logView->setObjectName(QStringLiteral("log_view"));
     // Named by its robot, as the toolbar shows it; a name is plain text to a screen reader.
-    logView->setAccessibleName(s->robot->name);
+    logView->setAccessibleName(oneLineName(s->robot->name, s->robot->id));
     logView->setAccessibleDescription(QStringLiteral("Log"));
     layout->addWidget(logView);
     s->logPage.set(page);

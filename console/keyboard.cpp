@@ -5,6 +5,7 @@
 #include "connectdialog.h"
 #include "ui_connectdialog.h"
 
+#include "plaintext.h"
 #include "treewidgets.h"
 
 #include <QAbstractButton>
@@ -138,7 +139,7 @@ void ConnectDialog::describeWorkspace(Workspace *ws)
         return;
     // The button shows two letters; a screen reader says the whole name, as
     // plain text, and the unread count its badge shows.
-    button->setAccessibleName(ws->name);
+    button->setAccessibleName(oneLineName(ws->name));
     const bool unread = ws->badge && !ws->badge->isHidden() && !ws->badge->text().isEmpty();
     // (Never empty: a reader would read the tool tip, the name again, instead.)
     button->setAccessibleDescription(unread ? QStringLiteral("%1 new messages").arg(ws->badge->text())

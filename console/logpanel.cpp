@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include "logstore.h"
+#include "plaintext.h"
 #include "treewidgets.h"
 
 namespace {
@@ -207,7 +208,8 @@ void ConnectDialog::findInLog(Session *s, QLineEdit *searchField, bool backward)
     if (view->find(text, flags))
         return;
 
-    showNotice(0, QStringLiteral("Not Found"), QStringLiteral("Cannot find \"%1\".").arg(text));
+    // The text in the sentence as one line, its direction its own.
+    showNotice(0, QStringLiteral("Not Found"), QStringLiteral("Cannot find \"%1\".").arg(shownName(text)));
     view->setTextCursor(previous);
 }
 

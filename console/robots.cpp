@@ -6,8 +6,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QItemSelectionModel>
@@ -17,6 +19,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalBlocker>
 
@@ -41,9 +44,9 @@ const QString kLockOnText = QStringLiteral(
 const QString kLockOffText = QStringLiteral(
     "The robot has to be restarted in order to disable lock mode. Do you want to restart now?");
 
-// The marker file of a robot in lock mode. Robot ids come from the cloud: an
-// id that would name a file outside the lock folder gets no marker at all.
-QString lockFilePath(const QString &robotId)
+// Markers written before ids were encoded were named by the id itself, when
+// that named a file inside the lock folder; they still count.
+QString legacyLockMarkerPath(const QString &robotId)
 {
     if (robotId.isEmpty() || robotId.contains(QLatin1Char('/'))
         || robotId.contains(QLatin1Char('\\')) || robotId.contains(QChar(0)))
@@ -55,6 +58,25 @@ QString lockFilePath(const QString &robotId)
     return path;
 }
 
+// A marker counts only as a regular file (or a link to one): what else may
+// sit under its name (a FIFO, a device, a folder) is never opened.
+bool isMarker(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+// Removes a marker; anything else under its name is left alone.
+bool removeMarker(const QString &path, QString *error)
+{
+    if (!isMarker(path))
+        return true;
+    QFile marker(path);
+    if (marker.remove())
+        return true;
+    *error = marker.errorString();
+    return false;
+}
+
 } // namespace
 
 QString ConnectDialog::lockDirectory()
@@ -62,10 +84,42 @@ QString ConnectDialog::lockDirectory()
     return QDir::homePath() + QStringLiteral("/AppData/Local/Carrowvane/tray/robots");
 }
 
+QString ConnectDialog::lockMarkerPath(const QString &robotId)
+{
+    // Ids come from the cloud and may hold anything ("/", "..", a device
+    // name). Encoded as the stand-ins name their lock files: ASCII letters,
+    // digits, "-", "_" and "." stay, every other character is "%" and four hex
+    // digits. A leading dot is encoded too (no hidden files, no "." or ".."),
+    // so that no two ids share a name.
+    QString name;
+    for (const QChar c : robotId) {
+        const bool plain = (c.unicode() < 128 && c.isLetterOrNumber()) || c == QLatin1Char('-')
+                           || c == QLatin1Char('_') || (c == QLatin1Char('.') && !name.isEmpty());
+        if (plain)
+            name += c;
+        else
+            name += QStringLiteral("%%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    // On Windows "CON", "NUL", "COM1"... name a device whatever extension follows.
+    static const QRegularExpression device(QStringLiteral("^(con|prn|aux|nul|com\\d|lpt\\d)(\\.|$)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (device.match(name).hasMatch())
+        name = QStringLiteral("%%1").arg(name.at(0).unicode(), 4, 16, QLatin1Char('0')) + name.mid(1);
+    // A file name holds at most 255 bytes: a long id keeps its start, and a
+    // digest of all of it tells it apart ("~" never comes out of the encoding).
+    constexpr qsizetype kMaxName = 200;
+    if (name.isEmpty() || name.size() > kMaxName) {
+        const QByteArray digest = QCryptographicHash::hash(robotId.toUtf8(), QCryptographicHash::Sha256).toHex();
+        name = name.left(128) + QLatin1Char('~') + QString::fromLatin1(digest);
+    }
+    return QDir::cleanPath(lockDirectory()) + QLatin1Char('/') + name + QStringLiteral(".lock");
+}
+
 bool ConnectDialog::isRobotLocked(const QString &robotId)
 {
-    const QString path = lockFilePath(robotId);
-    return !path.isEmpty() && QFile::exists(path);
+    if (robotId.isEmpty())
+        return false;
+    return isMarker(lockMarkerPath(robotId)) || isMarker(legacyLockMarkerPath(robotId));
 }
 
 QTreeWidgetItem *ConnectDialog::headerItemOf(const Workspace *ws) const
@@ -136,9 +190,17 @@ void ConnectDialog::wireRobotRow(Workspace *ws, Session *listing, TreeItem *row,
         if (workspace)
             doClearLogs(workspace->session(id));
     });
-    connect(row, &TreeItem::lockAction, row, [this, workspace, id](bool locked) {
-        if (workspace)
-            doLockRobot(workspace->session(id), locked);
+    connect(row, &TreeItem::lockAction, row, [this, workspace, row, id](bool locked) {
+        if (!workspace)
+            return;
+        if (Session *s = workspace->session(id)) {
+            doLockRobot(s, locked);
+            return;
+        }
+        // A row not chosen yet (its menu opened from the keyboard) has no
+        // session; its entry has changed all the same, so the marker must too.
+        if (applyLock(id, locked, row))
+            row->setLockVisible(locked);
     });
 }
 
@@ -180,8 +242,18 @@ void ConnectDialog::robotsListed(Session *s, QList<RobotInfo *> robots)
         // entry gets no row.
         QHash<QString, const RobotInfo *> incoming;
         for (const RobotInfo *robot : robots) {
-            if (robot && !robot->id.isEmpty() && !incoming.contains(robot->id))
-                incoming.insert(robot->id, robot);
+            if (!robot || robot->id.isEmpty())
+                continue;
+            // One row per id, the first entry's: the row, its log and its
+            // folder all name the same robot.
+            if (const RobotInfo *first = incoming.value(robot->id)) {
+                qCWarning(lcRobots).noquote()
+                    << QStringLiteral("The robot list names the robot id \"%1\" more than once; "
+                                      "shown is the first entry, \"%2\", not \"%3\"")
+                           .arg(oneLineName(robot->id), oneLineName(first->name), oneLineName(robot->name));
+                continue;
+            }
+            incoming.insert(robot->id, robot);
         }
 
         // A robot missing from this list is hidden; one that is back is shown again.
@@ -206,9 +278,10 @@ void ConnectDialog::robotsListed(Session *s, QList<RobotInfo *> robots)
             auto item = std::make_unique<QTreeWidgetItem>();
             item->setData(0, Qt::UserRole, robot->id);
             auto *row = new TreeItem(robot->name, ws->tree);   // owned by the tree
+            row->setPlaceholder(robot->id);
             row->setConnectedLook(false);
             if (isRobotLocked(robot->id)) {
-                row->lockEntry()->trigger();
+                row->setLockChecked(true);
                 row->setLockVisible(true);
             }
             wireRobotRow(ws, s, row, robot->id);
@@ -356,7 +429,7 @@ void ConnectDialog::robotSelected(Session *s, RobotInfo *robot)
     ws->credentials = std::make_unique<Credentials>(s->signInData());
 
     if (ws == currentWorkspace)
-        ui->btn_workspace_name->setText(mnemonicSafe(ws->name));
+        ui->btn_workspace_name->setText(mnemonicSafe(shownName(ws->name)));
 
     if (!robot)
         return;
@@ -510,25 +583,46 @@ void ConnectDialog::disconnectAll(Workspace *ws)
     }
 }
 
+bool ConnectDialog::applyLock(const QString &id, bool locked, TreeItem *row)
+{
+    QString error;
+    if (locked && !isRobotLocked(id)) {
+        QDir().mkpath(lockDirectory());
+        QFile marker(lockMarkerPath(id));
+        // NewOnly: what may sit under the name already (a FIFO, a device) is
+        // never opened.
+        if (marker.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            marker.close();
+        else
+            error = marker.errorString();
+    } else if (!locked) {
+        // A marker under either name keeps the robot locked.
+        if (removeMarker(lockMarkerPath(id), &error))
+            removeMarker(legacyLockMarkerPath(id), &error);
+    }
+    if (isRobotLocked(id) == locked)
+        return true;
+
+    qCWarning(lcRobots).noquote() << "Lock mode of robot" << id << "could not be changed:" << error;
+    if (row)
+        row->setLockChecked(!locked);
+    showNotice(0, kLockTitle,
+               (locked ? QStringLiteral("Lock mode could not be turned on: %1")
+                       : QStringLiteral("Lock mode could not be turned off: %1"))
+                   .arg(error.isEmpty() ? QStringLiteral("the lock folder holds something else under its name")
+                                        : error));
+    return false;
+}
+
 void ConnectDialog::doLockRobot(Session *s, bool locked)
 {
     if (!s || !s->robot || s->robot->id.isEmpty())
         return;
     const QString id = s->robot->id;
 
-    QDir().mkpath(lockDirectory());
-    const QString path = lockFilePath(id);
-    if (!path.isEmpty()) {
-        if (locked) {
-            QFile marker(path);
-            if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                marker.close();
-        } else {
-            QFile::remove(path);
-        }
-    }
-
     TreeItem *row = rowOf(s);
+    if (!applyLock(id, locked, row))
+        return;
     if (s->connected) {
         // The answer comes later; by then the session may be gone, so only
         // what is looked up again is trusted.

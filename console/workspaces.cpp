@@ -5,6 +5,7 @@
 
 #include "credentialstore.h"
 #include "decoration.h"
+#include "messagedialogs.h"
 #include "plaintext.h"
 #include "platform.h"
 #include "prochandler.h"
@@ -217,7 +218,7 @@ void ConnectDialog::handleWSClicked(QString id)
         s = ws->session(QString());
     if (QWidget *bar = selectionBar(ws))
         bar->show();
-    ui->btn_workspace_name->setText(mnemonicSafe(ws->name));
+    ui->btn_workspace_name->setText(mnemonicSafe(shownName(ws->name)));
 
     showTree(ws->tree);
     showPage(s ? s->currentPage.data() : nullptr);
@@ -314,6 +315,9 @@ void ConnectDialog::handleConnect(Session *ws, QString robotId)
             // Several robots refused at once say the same thing: one notice is enough.
             if (!childNotice)
                 childNotice = showNotice(kind, title, text);
+        });
+        handler->setPromptHandler([this](const QString &label, QString *answer) {
+            return askMaskedText(boldFont, regularFont, QStringLiteral("Carrowvane"), label, answer);
         });
     }
     if (!robotId.isEmpty()) {
@@ -585,12 +589,12 @@ void ConnectDialog::showWorkspaceName(Workspace *ws)
     // Names come from the cloud: plain text, "&" included.
     if (ws->buttonLayout && ws->buttonLayout->count() > 1) {
         if (auto *button = qobject_cast<QAbstractButton *>(ws->buttonLayout->itemAt(1)->widget())) {
-            button->setText(mnemonicSafe(ws->name.left(2).toUpper()));
-            button->setToolTip(plainToolTip(ws->name));
+            button->setText(mnemonicSafe(oneLineName(ws->name).left(2).toUpper()));
+            button->setToolTip(plainToolTip(shownName(ws->name)));
         }
     }
     if (ws == currentWorkspace)
-        ui->btn_workspace_name->setText(mnemonicSafe(ws->name));
+        ui->btn_workspace_name->setText(mnemonicSafe(shownName(ws->name)));
     describeWorkspace(ws);
 }
 

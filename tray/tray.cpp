@@ -16,6 +16,7 @@
 
 #include "connectdialog.h"
 #include "globals.h"
+#include "plaintext.h"
 #include "platform.h"
 #include "statusdialog.h"
 
@@ -265,7 +266,8 @@ bool Tray::checkAutoStart()
 
 void Tray::connected(QString workspace)
 {
-    showMessage(tr("Carrowvane"), tr("Robot connected to ") + workspace);
+    // The name comes from the cloud: one line, its direction its own.
+    showMessage(tr("Carrowvane"), tr("Robot connected to ") + shownName(workspace));
 }
 
 void Tray::minimizedToTray()

@@ -184,8 +184,20 @@ void TreeItem::disconnectClicked()
 void TreeItem::lockClicked()
 {
     const bool locked = m_lockEntry->isChecked();
-    m_lockEntry->setText(locked ? QStringLiteral("Unlock") : QStringLiteral("Lock"));
+    setLockChecked(locked);
     emit lockAction(locked);
+}
+
+void TreeItem::setLockChecked(bool checked)
+{
+    m_lockEntry->setChecked(checked);
+    m_lockEntry->setText(checked ? QStringLiteral("Unlock") : QStringLiteral("Lock"));
+}
+
+void TreeItem::setPlaceholder(const QString &text)
+{
+    m_placeholder = text;
+    publish();
 }
 
 void TreeItem::setConnectedLook(bool connected)
@@ -270,12 +282,13 @@ void TreeItem::writeItem()
     m_unreadPending = false;
     QTreeWidgetItem *it = item();
     it->setData(0, TreeRole::Kind, int(RowKind::Robot));
-    it->setData(0, Qt::DisplayRole, m_name);
+    // Names come from the cloud: one line, in a direction of their own.
+    it->setData(0, Qt::DisplayRole, shownName(m_name, m_placeholder));
     it->setData(0, TreeRole::Connected, m_connected);
     it->setData(0, TreeRole::Connecting, isConnecting());
     it->setData(0, TreeRole::Locked, m_lockVisible);
     it->setData(0, TreeRole::Unread, m_unreadCount);
-    it->setData(0, Qt::AccessibleTextRole, m_name);
+    it->setData(0, Qt::AccessibleTextRole, oneLineName(m_name, m_placeholder));
     it->setData(0, Qt::AccessibleDescriptionRole, stateDescription());
 }
 
@@ -339,6 +352,9 @@ void TreeRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const Layout l = layoutFor(option, index);
     const QFont font = rowFont(option.font);
     painter->save();
+    // Whatever a name holds (piles of combining marks reach far above and
+    // below their line), it stays inside its own row.
+    painter->setClipRect(option.rect, Qt::IntersectClip);
     painter->setFont(font);
     painter->setRenderHint(QPainter::Antialiasing);
 

@@ -95,6 +95,8 @@ public:
     ~TreeItem() override;
 
     QString name() const { return m_name; }
+    // Shown instead of a name that shows nothing (the robot's id).
+    void setPlaceholder(const QString &text);
     QAction *connectEntry() const { return m_connectEntry; }
     QAction *logsEntry() const { return m_logsEntry; }
     QAction *clearEntry() const { return m_clearEntry; }
@@ -108,6 +110,8 @@ public:
     void setConnectedLook(bool connected);
     bool isLockVisible() const { return m_lockVisible; }
     void setLockVisible(bool visible);
+    // Checks the lock entry ("Unlock") or not ("Lock") without choosing it.
+    void setLockChecked(bool checked);
     int unreadCount() const { return m_unreadCount; }
     void addUnread(int n);
     void clearUnread();
@@ -144,6 +148,7 @@ private:
     void publishUnreadLater();
 
     QString m_name;
+    QString m_placeholder;
     bool m_unreadPending = false;
     QVariant m_connected;
     bool m_lockVisible = false;

@@ -1,6 +1,7 @@
 // Robot lists, connecting, disconnecting, lock mode and log folders of the
 // console, against the stand-in runner and agent on a small simulated cloud.
 
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QPointer>
 #include <QSignalSpy>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <csignal>
+
+#include <sys/stat.h>
 
 #include "robotsfixture.h"
 
@@ -41,6 +44,11 @@ bool pageShown(QWidget *page)
     return page && !page->isHidden();
 }
 
+QStringList lockFolderEntries()
+{
+    return QDir(ConnectDialog::lockDirectory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 int objectCount(ConnectDialog &dlg)
 {
     return dlg.findChildren<QObject *>().size() + QApplication::allWidgets().size();
@@ -63,6 +71,10 @@ private slots:
     void lockedRobotIsListedAndStartedLocked();
     void lockingConnectedRobotAnsweredNo();
     void lockingConnectedRobotAnsweredYesRestartsIt();
+    void lockModeForAnyId_data();
+    void lockModeForAnyId();
+    void oddThingsUnderTheMarkerName_data();
+    void oddThingsUnderTheMarkerName();
     void userDisconnectForgetsRobotAndShowsNewSessionLater();
     void disconnectAllStoresNeither();
     void runnerExitWhileConnectedIsDisconnect();
@@ -316,6 +328,149 @@ void TestRobots::lockingConnectedRobotAnsweredYesRestartsIt()
     QVERIFY(rt::pressDialogButton("No"));
 }
 
+// Ids come from the cloud: lock mode works for every one of them, with its
+// marker inside the lock folder under a name that encodes the id.
+void TestRobots::lockModeForAnyId_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<QString>("oldMarker");   // stored before ids were encoded
+    const QString longId(300, QLatin1Char('r'));
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(longId.toUtf8(), QCryptographicHash::Sha256).toHex());
+    QTest::newRow("slash") << "a/b" << "a%002fb.lock" << QString();
+    QTest::newRow("dot dot") << ".." << "%002e..lock" << QString();
+    QTest::newRow("climbing") << "../../evil" << "%002e.%002f..%002fevil.lock" << QString();
+    QTest::newRow("backslash and blank") << "a\\b c" << "a%005cb%0020c.lock" << QString();
+    QTest::newRow("percent") << "a%002fb" << "a%0025002fb.lock" << QString();
+    QTest::newRow("device name") << "CON" << "%0043ON.lock" << QString();
+    QTest::newRow("not ASCII") << "\u0440\u043e\u0431\u043e\u0442"
+                               << "%0440%043e%0431%043e%0442.lock" << QString();
+    QTest::newRow("long") << longId << QString(128, QLatin1Char('r')) + "~" + digest + ".lock" << QString();
+    QTest::newRow("stored under the old name") << "x y" << "x%0020y.lock" << "x y.lock";
+}
+
+void TestRobots::lockModeForAnyId()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, marker);
+    QFETCH(QString, oldMarker);
+    QVERIFY(rt::writeCloud({{id, "Odd"}}));
+    if (!oldMarker.isEmpty()) {
+        QVERIFY(QDir().mkpath(ConnectDialog::lockDirectory()));
+        QVERIFY(cvtest::writeFile(ConnectDialog::lockDirectory() + "/" + oldMarker, {}));
+    }
+    ConnectDialog dlg;
+    Workspace *ws = dlg.currentWs();
+    QVERIFY(rt::signIn(ws));
+    TreeItem *row = rt::rowFor(ws, id);
+    QVERIFY(row);
+    QCOMPARE(ConnectDialog::lockMarkerPath(id), ConnectDialog::lockDirectory() + "/" + marker);
+
+    if (oldMarker.isEmpty()) {
+        QVERIFY(!row->isLockVisible());
+        // From the row's menu before the row was ever chosen (no session yet).
+        QVERIFY(!ws->session(id));
+        row->lockEntry()->trigger();
+        QCOMPARE(lockFolderEntries(), QStringList{marker});
+    } else {
+        QCOMPARE(lockFolderEntries(), QStringList{oldMarker});
+    }
+    QVERIFY(ConnectDialog::isRobotLocked(id));
+    QVERIFY(row->isLockVisible());
+    QCOMPARE(row->lockEntry()->text(), QStringLiteral("Unlock"));
+
+    row->connectEntry()->trigger();
+    QVERIFY(runnerArguments(ws, id).contains("--lock"));
+    QVERIFY(rt::waitConnected(ws, id));
+    QVERIFY(row->isLockVisible());
+    // The stand-in runner says it was started in lock mode.
+    QTRY_VERIFY(rt::blocks(ws->session(id)->logView).join('\n').contains("Robot Odd connected, lock mode"));
+
+    // Unlocked while connected: every marker of the robot goes at once.
+    row->lockEntry()->trigger();
+    QVERIFY(rt::pressDialogButton("No"));
+    QCOMPARE(lockFolderEntries(), QStringList());
+    QVERIFY(!ConnectDialog::isRobotLocked(id));
+    QCOMPARE(row->lockEntry()->text(), QStringLiteral("Lock"));
+    QVERIFY(!QFile::exists(QDir::homePath() + "/AppData/Local/Carrowvane/evil.lock"));
+}
+
+// Only a regular file (or a link to one) under the marker's name means lock
+// mode; nothing else is opened, followed into or removed, and nothing hangs.
+void TestRobots::oddThingsUnderTheMarkerName_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("FIFO") << "fifo" << false;
+    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("link to a device") << "device" << false;
+    QTest::newRow("dangling link") << "dangling" << false;
+    QTest::newRow("link to a regular file") << "file" << true;
+}
+
+void TestRobots::oddThingsUnderTheMarkerName()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, locked);
+    QVERIFY(QDir().mkpath(ConnectDialog::lockDirectory()));
+    const QString marker = ConnectDialog::lockDirectory() + "/r1.lock";
+    const QString target = QDir::homePath() + "/marker-target";
+    QFile::remove(target);
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(marker).constData(), 0600), 0);
+    else if (kind == "folder")
+        QVERIFY(QDir().mkpath(marker));
+    else if (kind == "device")
+        QVERIFY(QFile::link("/dev/zero", marker));
+    else if (kind == "dangling")
+        QVERIFY(QFile::link(target, marker));
+    else if (kind == "file")
+        QVERIFY(cvtest::writeFile(target, "kept") && QFile::link(target, marker));
+    const auto untouched = [&] {
+        const QFileInfo info(marker);
+        if (kind == "fifo")
+            return info.exists() && !info.isFile() && !info.isDir() && !info.isSymLink();
+        if (kind == "folder")
+            return info.isDir();
+        return info.isSymLink() && info.symLinkTarget() == (kind == "device" ? "/dev/zero" : target);
+    };
+
+    ConnectDialog dlg;
+    Workspace *ws = dlg.currentWs();
+    QVERIFY(rt::signIn(ws));
+    TreeItem *row = rt::rowFor(ws, "r1");
+    QCOMPARE(ConnectDialog::isRobotLocked("r1"), locked);
+    QCOMPARE(row->isLockVisible(), locked);
+    row->connectEntry()->trigger();
+    QCOMPARE(runnerArguments(ws, "r1").contains("--lock"), locked);
+    QVERIFY(rt::waitConnected(ws, "r1"));
+
+    row->lockEntry()->trigger();
+    if (locked) {
+        // Unlocking removes the link, never what it points to.
+        QVERIFY(rt::pressDialogButton("No"));
+        QVERIFY(!QFileInfo(marker).isSymLink());
+        QCOMPARE(cvtest::readFile(target), QByteArray("kept"));
+        QVERIFY(!ConnectDialog::isRobotLocked("r1"));
+        return;
+    }
+    // Locking cannot make a marker there: the user is told, and the menu and
+    // the icon keep showing what is so.
+    QDialog *notice = nullptr;
+    QTRY_VERIFY((notice = rt::openDialog("OK")) != nullptr);
+    QVERIFY(rt::dialogTexts(notice).contains("Lock Mode"));
+    QVERIFY(rt::dialogTexts(notice).join('\n').contains("Lock mode could not be turned on: "));
+    QVERIFY(!rt::openDialog("Yes"));   // no restart is offered
+    QVERIFY(rt::pressDialogButton("OK"));
+    QCOMPARE(row->lockEntry()->text(), QStringLiteral("Lock"));
+    QVERIFY(!row->lockEntry()->isChecked());
+    QVERIFY(!row->isLockVisible());
+    QVERIFY(!ConnectDialog::isRobotLocked("r1"));
+    QVERIFY(untouched());
+    QVERIFY(!QFile::exists(target));
+}
+
 void TestRobots::userDisconnectForgetsRobotAndShowsNewSessionLater()
 {
     ConnectDialog dlg;
@@ -566,8 +721,9 @@ void TestRobots::cloudNamesStayInsideOwnFolders()
     const QString appData = QDir::homePath() + "/AppData/Local/Carrowvane";
     QVERIFY(!QFile::exists(appData + "/evil.lock"));
     QVERIFY(!QFile::exists(ConnectDialog::lockDirectory() + "/../../evil.lock"));
-    QVERIFY(!ConnectDialog::isRobotLocked("../../evil"));
-    QVERIFY(QFile::exists(ConnectDialog::lockDirectory() + "/ok.lock"));
+    // Both robots are locked, each by a marker inside the lock folder.
+    QCOMPARE(lockFolderEntries(), QStringList({"%002e.%002f..%002fevil.lock", "ok.lock"}));
+    QVERIFY(ConnectDialog::isRobotLocked("../../evil"));
     QVERIFY(ConnectDialog::isRobotLocked("ok"));
     QDesktopServices::unsetUrlHandler("file");
 }
