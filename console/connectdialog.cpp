@@ -3,6 +3,7 @@
 #include "connectdialog.h"
 #include "ui_connectdialog.h"
 
+#include "dialogfocus.h"
 #include "embeddedfont.h"
 #include "globals.h"
 #include "messagedialogs.h"
@@ -96,8 +97,10 @@ ConnectDialog::ConnectDialog(QWidget *parent)
     ui->versionText->setText(appVersion);
     ui->versionText->setStyleSheet(QStringLiteral("color: #777; padding: 0; margin: 0;"));
     setupKeyboard();
-    // The window opens with the form of the workspace on display ready to type in.
+    // The window opens with the form of the workspace on display ready to type
+    // in; its caret shows once the window is active.
     focusSignIn(currentWorkspace);
+    dropUnmatchedFocusIn(this);
 
     show();
 }
