@@ -519,7 +519,7 @@ QString writeFloodScript(const QString &home)
     text += "expect " + id + "\n";
     text += R"(out {"status":"connected","level":"info","msg":"Robot Invoice Bot connected","time":"2024-07-01 12:00:00.000"}\n)" "\n";
     text += "pid " + h + "/connected\n";
-    text += "sleep 6000\n";
+    text += "sleep 10000\n";
     text += "pid " + h + "/flood-start\n";
     text += "out ";
     for (int i = 1; i <= kFloodLines; ++i) {
