@@ -498,8 +498,8 @@ private:
 };
 
 // A runner (and agent) script: the sign-in and selection handshake,
-// "connected", a pause in which the console is closed, then the flood, then
-// quiet while connected. Markers tell where the runner is.
+// "connected", a wait until the console is closed, then the flood, then quiet
+// while connected. Markers tell where the runner is.
 QString writeFloodScript(const QString &home)
 {
     const QString path = home + QStringLiteral("/flood.script");
@@ -519,7 +519,7 @@ QString writeFloodScript(const QString &home)
     text += "expect " + id + "\n";
     text += R"(out {"status":"connected","level":"info","msg":"Robot Invoice Bot connected","time":"2024-07-01 12:00:00.000"}\n)" "\n";
     text += "pid " + h + "/connected\n";
-    text += "sleep 10000\n";
+    text += "wait " + h + "/console-closed\n";
     text += "pid " + h + "/flood-start\n";
     text += "out ";
     for (int i = 1; i <= kFloodLines; ++i) {
@@ -569,8 +569,9 @@ Outcome runCarrowvane(Desktop &desktop, bool wm, const QString &program, const Q
         // Closed before the robot writes: its log is then on no screen.
         if (!subject.closeConsole(console))
             return fail(QStringLiteral("the console did not close"));
-        if (QFile::exists(subject.home() + QStringLiteral("/flood-start")))
-            outcome.note = QStringLiteral("the flood began before the console was closed; ");
+        QFile cue(subject.home() + QStringLiteral("/console-closed"));
+        if (!cue.open(QIODevice::WriteOnly))
+            return fail(QStringLiteral("cannot cue the robot"));
     }
     if (!waitFor([&] { return desktop.trayWidth() >= 16; }, 30000))
         return fail(QStringLiteral("no tray icon"));
