@@ -137,14 +137,7 @@ void pause(int ms)
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs, int stepMs = 100)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        pause(stepMs);
-    }
-    return true;
+    return bench::waitFor(condition, timeoutMs, stepMs);
 }
 
 // Every second a sample, so a thread that ends in the window loses at most a
