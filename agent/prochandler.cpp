@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 
+#include "dialogfocus.h"
 #include "platform.h"
 
 namespace {
@@ -47,6 +48,7 @@ bool defaultPrompt(const QString &label, QString *answer)
     for (QLabel *shown : dialog.findChildren<QLabel *>())
         shown->setTextFormat(Qt::PlainText);
     dialog.setLabelText(label);
+    dropUnmatchedFocusIn(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     *answer = dialog.textValue();

@@ -4,6 +4,7 @@
 #include "ui_connectdialog.h"
 
 #include "credentialstore.h"
+#include "dialogfocus.h"
 #include "embeddedfont.h"
 #include "globals.h"
 #include "messagedialogs.h"
@@ -98,8 +99,10 @@ ConnectDialog::ConnectDialog(QWidget *parent)
     ui->versionText->setText(appVersion);
     ui->versionText->setStyleSheet(QStringLiteral("color: #777; padding: 0; margin: 0;"));
     setupKeyboard();
-    // The window opens with the form of the workspace on display ready to type in.
+    // The window opens with the form of the workspace on display ready to type
+    // in; its caret shows once the window is active.
     focusSignIn(currentWorkspace);
+    dropUnmatchedFocusIn(this);
 
     show();
 }

@@ -10,7 +10,6 @@
 #include "treewidgets.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFormLayout>
@@ -258,7 +257,10 @@ void ConnectDialog::showPage(QWidget *page)
 {
     // A page that goes with the focus hands it on (to the robot list when it
     // shows, else to the new page), never to whatever follows in the chain.
-    QWidget *focus = QApplication::focusWidget();
+    // That is the window's focus widget, also while the window is inactive or
+    // closed: it takes the focus when the window is activated, and a field
+    // left with it on a hidden page would blink its caret there.
+    QWidget *focus = focusWidget();
     const bool hadFocus = shownPage && shownPage != page && focus && shownPage->isAncestorOf(focus);
     if (shownPage && shownPage != page) {
         shownPage->hide();
@@ -275,16 +277,21 @@ void ConnectDialog::showPage(QWidget *page)
     }
     if (!hadFocus)
         return;
-    if (shownTree && ui->tabBarWidget->isVisible() && shownTree->isVisible()) {
+    // What would be on display with the window shown.
+    const auto onDisplay = [this](const QWidget *w) { return w->isVisibleTo(this); };
+    if (shownTree && onDisplay(ui->tabBarWidget) && onDisplay(shownTree)) {
         shownTree->setFocus(Qt::OtherFocusReason);
-    } else if (page) {
+        return;
+    }
+    if (page) {
         for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
-            if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+            if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && onDisplay(w) && w->isEnabled()) {
                 w->setFocus(Qt::OtherFocusReason);
-                break;
+                return;
             }
         }
     }
+    focus->clearFocus();
 }
 
 void ConnectDialog::showTree(TreeWidget *tree)
