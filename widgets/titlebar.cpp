@@ -2,7 +2,9 @@
 
 #include "globals.h"
 #include "qbutton.h"
+#include "windowplace.h"
 
+#include <QCursor>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -86,16 +88,22 @@ QButton *captionButton(const QStringList &backgrounds, const QString &iconPath,
     return button;
 }
 
-// A stored geometry is only worth applying if some of it is on a screen that
-// exists now; a monitor unplugged since would leave the window unreachable.
-bool onSomeScreen(const QRect &rect)
+QList<QRect> availableAreas()
 {
+    QList<QRect> areas;
     const auto screens = QGuiApplication::screens();
-    for (const QScreen *screen : screens) {
-        if (screen->availableGeometry().intersects(rect))
-            return true;
-    }
-    return false;
+    for (const QScreen *screen : screens)
+        areas << screen->availableGeometry();
+    return areas;
+}
+
+// Where a window opens for the first time: the screen the pointer is on.
+QRect firstScreenArea()
+{
+    const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
 }
 
 } // namespace
@@ -141,28 +149,33 @@ void Titlebar::restoreStoredState()
     if (!m_window)
         return;
 
-    const QVariant fullscreen = traySettings->value(QStringLiteral("fullscreen"));
-    if (fullscreen.isValid() && fullscreen.toBool())
-        toggleMaximize();
-
     const QVariant x = traySettings->value(QStringLiteral("x"));
     const QVariant y = traySettings->value(QStringLiteral("y"));
     const QVariant width = traySettings->value(QStringLiteral("width"));
     const QVariant height = traySettings->value(QStringLiteral("height"));
-    if (!x.isValid() || !y.isValid())
-        return;
     // A drag by the caption stores the position alone; the size then stays.
-    const QSize size = width.isValid() && height.isValid() ? QSize(width.toInt(), height.toInt())
-                                                           : m_window->size();
-    QPoint position(x.toInt(), y.toInt());
-    // Left of or above the primary screen is a place like any other when a
-    // screen is there; otherwise the window comes back to the screen's edge.
-    if (!onSomeScreen(QRect(position, QSize(1, 1))))
-        position = QPoint(qMax(0, position.x()), qMax(0, position.y()));
-    const QRect stored(position, size);
-    if (!onSomeScreen(stored))
-        return;
-    m_window->setGeometry(stored);
+    QSize size(width.toInt(), height.toInt());
+    if (!width.isValid() || !height.isValid() || size.isEmpty())
+        size = m_window->size();
+
+    // The window gets a place of its own before it first shows: one left to
+    // the window system is put by Qt after the native window exists, and
+    // under some window managers Qt then never learns where it went (menus
+    // open off by the window's offset).
+    QRect place;
+    if (x.isValid() && y.isValid())
+        place = windowplace::fitted(QRect(QPoint(x.toInt(), y.toInt()), size), availableAreas(), sizeHint().height());
+    else if (!m_window->testAttribute(Qt::WA_Moved))
+        place = windowplace::centred(size, firstScreenArea());
+    else if (size != m_window->size())
+        place = windowplace::fitted(QRect(m_window->pos(), size), availableAreas(), sizeHint().height());
+    if (!place.isEmpty())
+        m_window->setGeometry(place);
+
+    // Maximised over the normal place, which un-maximising returns to.
+    const QVariant fullscreen = traySettings->value(QStringLiteral("fullscreen"));
+    if (fullscreen.isValid() && fullscreen.toBool())
+        toggleMaximize();
 }
 
 void Titlebar::toggleMaximize()

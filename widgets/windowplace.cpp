@@ -1,0 +1,81 @@
+#include "windowplace.h"
+
+#include <QRegion>
+
+#include <limits>
+
+namespace windowplace {
+
+namespace {
+
+qint64 overlap(const QRect &a, const QRect &b)
+{
+    const QRect common = a.intersected(b);
+    return common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+}
+
+qint64 distance(const QRect &a, const QRect &b)
+{
+    const QPoint d = a.center() - b.center();
+    return qint64(qAbs(d.x())) + qAbs(d.y());
+}
+
+int screenOf(const QRect &place, const QRect &caption, const QList<QRect> &areas)
+{
+    int best = -1;
+    qint64 bestOverlap = 0;
+    for (const QRect *part : {&caption, &place}) {
+        for (int i = 0; i < areas.size(); ++i) {
+            const qint64 o = overlap(*part, areas.at(i));
+            if (o > bestOverlap) {
+                bestOverlap = o;
+                best = i;
+            }
+        }
+        if (best >= 0)
+            return best;
+    }
+    qint64 nearest = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < areas.size(); ++i) {
+        const qint64 d = distance(place, areas.at(i));
+        if (d < nearest) {
+            nearest = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+QRect captionOf(const QRect &place, int captionHeight)
+{
+    return QRect(place.topLeft(), QSize(place.width(), qBound(1, captionHeight, qMax(1, place.height()))));
+}
+
+} // namespace
+
+QRect fitted(const QRect &place, const QList<QRect> &areas, int captionHeight)
+{
+    if (areas.isEmpty() || place.isEmpty())
+        return place;
+    const QRect area = areas.at(screenOf(place, captionOf(place, captionHeight), areas));
+    QRect result(place.topLeft(), place.size().boundedTo(area.size()));
+
+    // A caption across two screens side by side is on the screens too.
+    QRegion screens;
+    for (const QRect &a : areas)
+        screens += a;
+    if (QRegion(captionOf(result, captionHeight)).subtracted(screens).isEmpty())
+        return result;
+    result.moveTo(qBound(area.left(), result.left(), area.left() + area.width() - result.width()),
+                  qBound(area.top(), result.top(), area.top() + area.height() - result.height()));
+    return result;
+}
+
+QRect centred(const QSize &size, const QRect &area)
+{
+    const QSize fit = size.boundedTo(area.size());
+    return QRect(area.left() + (area.width() - fit.width()) / 2, area.top() + (area.height() - fit.height()) / 2,
+                 fit.width(), fit.height());
+}
+
+} // namespace windowplace
