@@ -6,6 +6,7 @@
 #         (at-spi-bus-launcher) starts when a program first asks for it
 #   dbus: an X server and a private D-Bus session bus; the test starts the
 #         desktop's parts (watcher, tray host, notifications) itself
+# The X server's screen is 1280x800 unless CV_XVFB_SCREEN says otherwise (WxHxD).
 set -u
 mode=$1; shift
 home=$(mktemp -d "${TMPDIR:-/tmp}/cv-test-home.XXXXXX")
@@ -38,7 +39,7 @@ case "$mode" in
   xvfb|tray|wm|dbus|a11y)
     unset QT_QPA_PLATFORM
     dfile="$home/.display"
-    Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$dfile" >/dev/null 2>&1 &
+    Xvfb -displayfd 9 -screen 0 "${CV_XVFB_SCREEN:-1280x800x24}" -nolisten tcp 9>"$dfile" >/dev/null 2>&1 &
     pids+=($!)
     for _ in $(seq 1 100); do [ -s "$dfile" ] && break; sleep 0.05; done
     export DISPLAY=":$(head -n1 "$dfile")"
