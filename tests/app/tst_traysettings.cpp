@@ -114,30 +114,49 @@ qint64 residentKb(qint64 pid)
     return at < 0 ? 0 : status.mid(at + 6, status.indexOf('\n', at) - at - 6).trimmed().split(' ').first().toLongLong();
 }
 
-// Waits for the probe to print `marker`, or to end; a probe that blocks or
-// grows past 300 MB is killed.
-bool waitFor(QProcess &probe, const QByteArray &marker, QByteArray *out, QString *why)
+// The probe program, started; until() waits for what it prints, and kills a
+// probe that blocks or grows past 300 MB.
+struct Probe
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!out->contains(marker)) {
-        if (probe.state() == QProcess::NotRunning && !probe.bytesAvailable()) {
-            *why = QStringLiteral("ended without \"%1\"").arg(QString::fromLatin1(marker));
-            return false;
-        }
-        if (clock.elapsed() > 20000) {
-            *why = QStringLiteral("blocked");
-            return false;
-        }
-        if (residentKb(probe.processId()) > 300 * 1024) {
-            *why = QStringLiteral("read without end");
-            return false;
-        }
-        probe.waitForReadyRead(50);
-        *out += probe.readAllStandardOutput();
+    QProcess process;
+    QByteArray out;
+    QString why;
+
+    Probe()
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(cvtest::binDir() + QStringLiteral("/traysettings_probe"), {});
     }
-    return true;
-}
+
+    bool until(const QByteArray &marker)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!out.contains(marker)) {
+            if (process.state() == QProcess::NotRunning && !process.bytesAvailable())
+                why = QStringLiteral("ended without \"%1\"").arg(QString::fromLatin1(marker));
+            else if (clock.elapsed() > 20000)
+                why = QStringLiteral("blocked");
+            else if (residentKb(process.processId()) > 300 * 1024)
+                why = QStringLiteral("read without end");
+            if (!why.isEmpty()) {
+                process.kill();
+                process.waitForFinished(5000);
+                return false;
+            }
+            process.waitForReadyRead(50);
+            out += process.readAllStandardOutput();
+        }
+        return true;
+    }
+
+    // Sets "x" and lets the settings save; true once the probe has ended well.
+    bool save()
+    {
+        process.write("go\n");
+        return until("saved") && process.waitForFinished(5000) && process.exitCode() == 0;
+    }
+};
 
 } // namespace
 
@@ -177,27 +196,12 @@ void TestTraySettings::storedFiles()
     const QString before = fingerprint(iniPath());
     const QString targetBefore = fingerprint(linkTarget(kind));
 
-    QProcess probe;
-    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.start(cvtest::binDir() + QStringLiteral("/traysettings_probe"), {});
-    QVERIFY(probe.waitForStarted());
-    QByteArray out;
-    QString why;
-    const bool started = waitFor(probe, "\n", &out, &why);
-    if (!started)
-        probe.kill();
-    probe.waitForFinished(started ? 0 : 5000);
-    QVERIFY2(started, qPrintable(why));
-    QVERIFY2(out.startsWith(read), out.constData());
-    probe.write("go\n");
-    const bool ended = waitFor(probe, "saved", &out, &why);
-    if (!ended)
-        probe.kill();
-    QVERIFY(probe.waitForFinished(5000));
-    QVERIFY2(ended, qPrintable(why));
-    QCOMPARE(probe.exitCode(), 0);
+    Probe probe;
+    QVERIFY2(probe.until("\n"), qPrintable(probe.why));
+    QVERIFY2(probe.out.startsWith(read), probe.out.constData());
+    QVERIFY2(probe.save(), qPrintable(probe.why));
     // What the program holds in memory is the same either way.
-    QVERIFY2(out.contains("x=77 saved"), out.constData());
+    QVERIFY2(probe.out.contains("x=77 saved"), probe.out.constData());
 
     if (saved) {
         // Saved through a link, which stays a link.
@@ -213,24 +217,14 @@ void TestTraySettings::storedFiles()
 void TestTraySettings::swappedForAFifoBeforeASave()
 {
     make(Kind::Regular);
-    QProcess probe;
-    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.start(cvtest::binDir() + QStringLiteral("/traysettings_probe"), {});
-    QVERIFY(probe.waitForStarted());
-    QByteArray out;
-    QString why;
-    QVERIFY2(waitFor(probe, "x=5\n", &out, &why), qPrintable(why));
+    Probe probe;
+    QVERIFY2(probe.until("x=5\n"), qPrintable(probe.why));
 
     // Another program puts a FIFO where the file was, while this one runs.
     QVERIFY(QFile::remove(iniPath()));
     QCOMPARE(::mkfifo(QFile::encodeName(iniPath()).constData(), 0600), 0);
     const QString before = fingerprint(iniPath());
-    probe.write("go\n");
-    const bool ended = waitFor(probe, "saved", &out, &why);
-    if (!ended)
-        probe.kill();
-    QVERIFY(probe.waitForFinished(5000));
-    QVERIFY2(ended, qPrintable(why));
+    QVERIFY2(probe.save(), qPrintable(probe.why));
     QCOMPARE(fingerprint(iniPath()), before);
     QFile::remove(iniPath());
 }
