@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSpacerItem>
+#include <QWindow>
 
 void Ui::Titlebar::setupUi(QWidget *titlebar)
 {
@@ -163,7 +164,10 @@ void Titlebar::restoreStoredState()
     // under some window managers Qt then never learns where it went (menus
     // open off by the window's offset).
     QRect place;
-    if (x.isValid() && y.isValid())
+    if (!windowplace::positionsAreOurs())
+        // The compositor places the window; no larger than the screen, though.
+        m_window->resize(size.boundedTo(firstScreenArea().size()));
+    else if (x.isValid() && y.isValid())
         place = windowplace::fitted(QRect(QPoint(x.toInt(), y.toInt()), size), availableAreas(), sizeHint().height());
     else if (!m_window->testAttribute(Qt::WA_Moved))
         place = windowplace::centred(size, firstScreenArea());
@@ -182,6 +186,7 @@ void Titlebar::toggleMaximize()
 {
     if (!m_window)
         return;
+    windowplace::Recorder::of(m_window)->forget();
     if (m_window->isMaximized())
         m_window->showNormal();
     else
@@ -203,11 +208,15 @@ void Titlebar::btn_maximize_clicked()
 void Titlebar::mousePressEvent(QMouseEvent *event)
 {
     pressPoint = event->position().toPoint();
+    m_moveHandedOver = false;
+    m_handOverTried = false;
+    if (m_window)
+        windowplace::Recorder::of(m_window)->forget();
 }
 
 void Titlebar::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_window)
+    if (!m_window || m_moveHandedOver)
         return;
     const QPointF at = event->position();
     if (m_window->isMaximized()) {
@@ -217,10 +226,20 @@ void Titlebar::mouseMoveEvent(QMouseEvent *event)
         traySettings->setValue(QStringLiteral("fullscreen"), false);
         return;
     }
-    if (pressPoint.x() >= 0 && pressPoint.y() >= 0) {
-        m_window->move(m_window->x() + int(at.x() - pressPoint.x()),
-                       m_window->y() + int(at.y() - pressPoint.y()));
+    if (pressPoint.x() < 0 || pressPoint.y() < 0)
+        return;
+    // From the first motion on, the window system moves the window where it
+    // can (edge snapping, tiling; on Wayland the only way to move at all). It
+    // starts from where the pointer is now: what moved before is not made up,
+    // as it would shift Qt's idea of that starting point by as much.
+    if (!m_handOverTried && (event->buttons() & Qt::LeftButton)) {
+        m_handOverTried = true;
+        QWindow *handle = m_window->windowHandle();
+        m_moveHandedOver = handle && handle->startSystemMove();
+        if (m_moveHandedOver)
+            return;
     }
+    m_window->move(m_window->x() + int(at.x() - pressPoint.x()), m_window->y() + int(at.y() - pressPoint.y()));
 }
 
 void Titlebar::mouseReleaseEvent(QMouseEvent *event)
@@ -229,11 +248,16 @@ void Titlebar::mouseReleaseEvent(QMouseEvent *event)
     pressPoint = QPoint(-1, -1);
     if (!m_window)
         return;
+    if (m_moveHandedOver) {
+        // Snapping at the edges is the window system's own.
+        m_moveHandedOver = false;
+        windowplace::Recorder::of(m_window)->record(false, true);
+        return;
+    }
     // Dropping the caption above the top of the screen maximises the window.
     if (mapToGlobal(pos()).y() < 0)
         toggleMaximize();
-    traySettings->setValue(QStringLiteral("x"), m_window->pos().x());
-    traySettings->setValue(QStringLiteral("y"), m_window->pos().y());
+    windowplace::Recorder::of(m_window)->record(false, false);
 }
 
 void Titlebar::mouseDoubleClickEvent(QMouseEvent *event)

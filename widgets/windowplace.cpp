@@ -1,6 +1,12 @@
 #include "windowplace.h"
 
+#include "globals.h"
+
+#include <QEvent>
+#include <QGuiApplication>
 #include <QRegion>
+#include <QSettings>
+#include <QWidget>
 
 #include <limits>
 
@@ -53,6 +59,11 @@ QRect captionOf(const QRect &place, int captionHeight)
 
 } // namespace
 
+bool positionsAreOurs()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 QRect fitted(const QRect &place, const QList<QRect> &areas, int captionHeight)
 {
     if (areas.isEmpty() || place.isEmpty())
@@ -76,6 +87,52 @@ QRect centred(const QSize &size, const QRect &area)
     const QSize fit = size.boundedTo(area.size());
     return QRect(area.left() + (area.width() - fit.width()) / 2, area.top() + (area.height() - fit.height()) / 2,
                  fit.width(), fit.height());
+}
+
+Recorder::Recorder(QWidget *window)
+    : QObject(window)
+    , m_window(window)
+{
+    setObjectName(QStringLiteral("windowplace-recorder"));
+    window->installEventFilter(this);
+}
+
+Recorder *Recorder::of(QWidget *window)
+{
+    auto *recorder = window->findChild<Recorder *>(QString(), Qt::FindDirectChildrenOnly);
+    return recorder ? recorder : new Recorder(window);
+}
+
+void Recorder::record(bool withSize, bool byWindowSystem)
+{
+    m_withSize = withSize;
+    m_awaiting = byWindowSystem;
+    write();
+}
+
+void Recorder::forget()
+{
+    m_awaiting = false;
+}
+
+bool Recorder::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_awaiting && watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        && m_window->isVisible() && !(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
+        write();
+    return QObject::eventFilter(watched, event);
+}
+
+void Recorder::write()
+{
+    if (positionsAreOurs()) {
+        traySettings->setValue(QStringLiteral("x"), m_window->pos().x());
+        traySettings->setValue(QStringLiteral("y"), m_window->pos().y());
+    }
+    if (m_withSize) {
+        traySettings->setValue(QStringLiteral("width"), m_window->size().width());
+        traySettings->setValue(QStringLiteral("height"), m_window->size().height());
+    }
 }
 
 } // namespace windowplace

@@ -4,9 +4,16 @@
 // leave the window reachable and no larger than the screen.
 
 #include <QList>
+#include <QObject>
 #include <QRect>
 
+class QWidget;
+
 namespace windowplace {
+
+// Whether this program may set and read its windows' positions: on Wayland
+// the compositor alone places windows, and a client knows only their sizes.
+bool positionsAreOurs();
 
 // `place` made reachable on the screens whose available areas are `areas`:
 // no larger than the available area of the screen it belongs to (the one with
@@ -17,5 +24,32 @@ QRect fitted(const QRect &place, const QList<QRect> &areas, int captionHeight);
 
 // A first place: `size`, no larger than `area`, in the middle of `area`.
 QRect centred(const QSize &size, const QRect &area);
+
+// Keeps a window's place in tray.ini ("x", "y", and with the size "width",
+// "height"; on Wayland the size alone) after a move or a resize ends.
+class Recorder : public QObject
+{
+    Q_OBJECT
+public:
+    // The window's own recorder, made on first use.
+    static Recorder *of(QWidget *window);
+
+    // Writes the place now. After a move or resize the window system ran, its
+    // last word on where the window went may come later: that is written too.
+    void record(bool withSize, bool byWindowSystem);
+    // Takes no more late words (a new press, a maximise).
+    void forget();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit Recorder(QWidget *window);
+    void write();
+
+    QWidget *m_window;
+    bool m_withSize = false;
+    bool m_awaiting = false;
+};
 
 } // namespace windowplace

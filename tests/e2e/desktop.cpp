@@ -121,8 +121,12 @@ QRect workArea()
 
 void drag(const QPoint &from, const QPoint &to)
 {
+    const QPoint nudge = from + QPoint((to.x() > from.x()) - (to.x() < from.x()), (to.y() > from.y()) - (to.y() < from.y()));
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(from.x()),
-             QString::number(from.y()), QStringLiteral("mousedown"), QStringLiteral("1")});
+             QString::number(from.y()), QStringLiteral("mousedown"), QStringLiteral("1"),
+             QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(nudge.x()),
+             QString::number(nudge.y())});
+    QTest::qWait(50);
     constexpr int steps = 5;
     for (int i = 1; i <= steps; ++i) {
         const QPoint p = from + (to - from) * i / steps;
@@ -156,6 +160,32 @@ bool screenshot(const QString &path)
     int code = -1;
     run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), path}, &code);
     return code == 0;
+}
+
+RootMessages::RootMessages()
+    : m_xev(new QProcess)
+{
+    m_xev->start(QStringLiteral("xev"), {QStringLiteral("-root"), QStringLiteral("-event"), QStringLiteral("substructure")});
+    m_xev->waitForStarted();
+}
+
+RootMessages::~RootMessages()
+{
+    m_xev->kill();
+    m_xev->waitForFinished();
+    delete m_xev;
+}
+
+QString RootMessages::take()
+{
+    m_xev->waitForReadyRead(100);
+    QString messages;
+    const QStringList lines = QString::fromLocal8Bit(m_xev->readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.contains(QLatin1String("message_type")))
+            messages += line.trimmed() + QLatin1Char('\n');
+    }
+    return messages;
 }
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)

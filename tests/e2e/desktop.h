@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <functional>
 
+class QProcess;
+
 namespace desktop {
 
 QString run(const QString &program, const QStringList &args, int *exitCode = nullptr);
@@ -33,11 +35,26 @@ QList<qulonglong> stackingOrder();
 QRect workArea();
 
 void click(const QPoint &screenPos, int button = 1);
-// Presses at `from`, moves to `to` in a few steps and releases: a drag.
+// Presses at `from`, moves to `to` in a few steps and releases: a drag. The
+// first motion is a one-pixel nudge toward `to`: a window manager that takes
+// a move over starts from there.
 void drag(const QPoint &from, const QPoint &to);
 void type(const QString &text);
 void key(const QString &keys);
 bool screenshot(const QString &path);
+
+// The client messages sent to the root window, such as a window manager's
+// _NET_WM_MOVERESIZE (xev); what came since the last take.
+class RootMessages
+{
+public:
+    RootMessages();
+    ~RootMessages();
+    QString take();
+
+private:
+    QProcess *m_xev;
+};
 
 // Polls until the condition holds or the time runs out, keeping events flowing.
 bool waitFor(const std::function<bool()> &condition, int timeoutMs);
