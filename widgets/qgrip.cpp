@@ -108,8 +108,10 @@ void QGrip::mouseMoveEvent(QMouseEvent *event)
             | (left ? Qt::LeftEdge : Qt::Edges()) | (right ? Qt::RightEdge : Qt::Edges());
         QWindow *handle = win->windowHandle();
         m_resizeHandedOver = edges && handle && handle->startSystemResize(edges);
-        if (m_resizeHandedOver)
+        if (m_resizeHandedOver) {
+            windowplace::Recorder::of(win)->handedOver(true);
             return;
+        }
     }
 
     const int dx = int(event->position().x() - pressPoint.x());
@@ -158,6 +160,6 @@ void QGrip::mouseReleaseEvent(QMouseEvent *event)
     QWidget *win = targetWindow();
     if (!win)
         return;
-    windowplace::Recorder::of(win)->record(true, m_resizeHandedOver);
+    windowplace::Recorder::of(win)->released(true);
     m_resizeHandedOver = false;
 }

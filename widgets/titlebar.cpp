@@ -236,8 +236,10 @@ void Titlebar::mouseMoveEvent(QMouseEvent *event)
         m_handOverTried = true;
         QWindow *handle = m_window->windowHandle();
         m_moveHandedOver = handle && handle->startSystemMove();
-        if (m_moveHandedOver)
+        if (m_moveHandedOver) {
+            windowplace::Recorder::of(m_window)->handedOver(false);
             return;
+        }
     }
     m_window->move(m_window->x() + int(at.x() - pressPoint.x()), m_window->y() + int(at.y() - pressPoint.y()));
 }
@@ -251,13 +253,13 @@ void Titlebar::mouseReleaseEvent(QMouseEvent *event)
     if (m_moveHandedOver) {
         // Snapping at the edges is the window system's own.
         m_moveHandedOver = false;
-        windowplace::Recorder::of(m_window)->record(false, true);
+        windowplace::Recorder::of(m_window)->released(false);
         return;
     }
     // Dropping the caption above the top of the screen maximises the window.
     if (mapToGlobal(pos()).y() < 0)
         toggleMaximize();
-    windowplace::Recorder::of(m_window)->record(false, false);
+    windowplace::Recorder::of(m_window)->released(false);
 }
 
 void Titlebar::mouseDoubleClickEvent(QMouseEvent *event)

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QRegion>
 #include <QSettings>
+#include <QTimer>
 #include <QWidget>
 
 #include <limits>
@@ -92,8 +93,11 @@ QRect centred(const QSize &size, const QRect &area)
 Recorder::Recorder(QWidget *window)
     : QObject(window)
     , m_window(window)
+    , m_settled(new QTimer(this))
 {
-    setObjectName(QStringLiteral("windowplace-recorder"));
+    m_settled->setSingleShot(true);
+    m_settled->setInterval(300);
+    connect(m_settled, &QTimer::timeout, this, &Recorder::write);
     window->installEventFilter(this);
 }
 
@@ -103,23 +107,31 @@ Recorder *Recorder::of(QWidget *window)
     return recorder ? recorder : new Recorder(window);
 }
 
-void Recorder::record(bool withSize, bool byWindowSystem)
+void Recorder::handedOver(bool withSize)
 {
     m_withSize = withSize;
-    m_awaiting = byWindowSystem;
+    m_awaiting = true;
+}
+
+void Recorder::released(bool withSize)
+{
+    m_withSize = withSize;
     write();
+    if (m_awaiting)
+        m_settled->start();
 }
 
 void Recorder::forget()
 {
     m_awaiting = false;
+    m_settled->stop();
 }
 
 bool Recorder::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_awaiting && watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize)
         && m_window->isVisible() && !(m_window->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)))
-        write();
+        m_settled->start();
     return QObject::eventFilter(watched, event);
 }
 

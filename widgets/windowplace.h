@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QRect>
 
+class QTimer;
 class QWidget;
 
 namespace windowplace {
@@ -34,9 +35,13 @@ public:
     // The window's own recorder, made on first use.
     static Recorder *of(QWidget *window);
 
-    // Writes the place now. After a move or resize the window system ran, its
-    // last word on where the window went may come later: that is written too.
-    void record(bool withSize, bool byWindowSystem);
+    // The window system moves or resizes the window from now on. Where it went
+    // is written once it has stopped changing the window for a moment: the
+    // button's release may come before its last word, or (on Wayland) not at all.
+    void handedOver(bool withSize);
+    // The button is up: writes the place now (and, after a hand-over, once
+    // more when the window system has had its last word).
+    void released(bool withSize);
     // Takes no more late words (a new press, a maximise).
     void forget();
 
@@ -48,6 +53,7 @@ private:
     void write();
 
     QWidget *m_window;
+    QTimer *m_settled;
     bool m_withSize = false;
     bool m_awaiting = false;
 };

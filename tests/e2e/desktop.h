@@ -56,6 +56,10 @@ private:
     QProcess *m_xev;
 };
 
+// A process's children, and whether a process lives (and is not a zombie).
+QList<qint64> childrenOf(qint64 pid);
+bool alive(qint64 pid);
+
 // Polls until the condition holds or the time runs out, keeping events flowing.
 bool waitFor(const std::function<bool()> &condition, int timeoutMs);
 
