@@ -104,6 +104,12 @@ qulonglong activeWindow()
     return ids.isEmpty() ? 0 : ids.first();
 }
 
+bool windowManagerPresent()
+{
+    return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+        .contains(QLatin1String("window id"));
+}
+
 QList<qulonglong> stackingOrder()
 {
     return rootWindows(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
@@ -221,6 +227,17 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
         QTest::qWait(100);
     }
     return true;
+}
+
+bool signedInToDemo(qint64 pid, int timeoutMs)
+{
+    const QString credentials = QDir::homePath() + QStringLiteral("/AppData/Local/Carrowvane/credentials.yaml");
+    return waitFor([&] {
+        QFile file(credentials);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(kHost.toUtf8())
+            && !run(QStringLiteral("pgrep"), {QStringLiteral("-f"), QStringLiteral("-P"), QString::number(pid),
+                                              QStringLiteral("carrowvane-agent")}).isEmpty();
+    }, timeoutMs);
 }
 
 void typeSignIn(const QRect &console)

@@ -31,6 +31,8 @@ QPoint trayIconCenter();
 // work area of the first desktop.
 QString wmState(qulonglong window);
 qulonglong activeWindow();
+// Whether an EWMH window manager has announced itself (_NET_SUPPORTING_WM_CHECK).
+bool windowManagerPresent();
 QList<qulonglong> stackingOrder();
 QRect workArea();
 
@@ -75,6 +77,11 @@ inline const QPoint kFirstRobotRow(146, 166);
 // Entries of a robot row's menu, from the point where it was opened.
 inline const QPoint kMenuConnect(40, 10);
 inline const QPoint kMenuDisconnect(40, 76);
+
+// Waits until the program with process id `pid` has signed in to the demo
+// workspace: the runner remembered it in the credentials file, and the
+// workspace's agent, which follows the robot list, runs.
+bool signedInToDemo(qint64 pid, int timeoutMs = 20000);
 
 // Types the demo account into the console's sign-in form (the bare workspace
 // name, which Return completes) and presses Return, which signs in.

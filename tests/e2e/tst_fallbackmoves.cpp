@@ -38,8 +38,7 @@ class TestFallbackMoves : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(!run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                     .contains(QLatin1String("window id")));
+        QVERIFY(!windowManagerPresent());
         m_rootMessages = new RootMessages;
         m_app = new QProcess(this);
         m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);

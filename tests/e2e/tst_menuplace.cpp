@@ -39,11 +39,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(QFile::exists(cvtest::binDir() + QStringLiteral("/carrowvane-tray")));
-        QVERIFY2(waitFor([] {
-                     return run(QStringLiteral("xprop"), {QStringLiteral("-root"),
-                                                          QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                         .contains(QLatin1String("window id"));
-                 }, 30000), "no EWMH window manager");
+        QVERIFY2(waitFor(windowManagerPresent, 30000), "no EWMH window manager");
     }
 
     void menusOpenAtThePointer_data()

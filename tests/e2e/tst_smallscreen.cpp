@@ -80,11 +80,7 @@ private slots:
     void initTestCase()
     {
         m_scale = qMax(1, qEnvironmentVariableIntValue("CV_PROGRAM_SCALE"));
-        QVERIFY2(waitFor([] {
-                     return run(QStringLiteral("xprop"), {QStringLiteral("-root"),
-                                                          QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                         .contains(QLatin1String("window id"));
-                 }, 30000), "no EWMH window manager");
+        QVERIFY2(waitFor(windowManagerPresent, 30000), "no EWMH window manager");
         m_area = workArea();
         QVERIFY(m_area.isValid());
         prepareStandIns();
@@ -99,14 +95,7 @@ private slots:
 
         // The sign-in form has the focus; the robot list that follows is wider.
         typeSignInFields();
-        QVERIFY(waitFor([] {
-            return cvtest::readFile(cvtest::appDataDir() + QStringLiteral("/credentials.yaml"))
-                .contains("acme.carrowvane.cloud");
-        }, 20000));
-        const QString pid = QString::number(m_app->processId());
-        QVERIFY(waitFor([&] { return !run(QStringLiteral("pgrep"), {QStringLiteral("-f"), QStringLiteral("-P"), pid,
-                                                                    QStringLiteral("carrowvane-agent")}).isEmpty(); },
-                        20000));
+        QVERIFY(signedInToDemo(m_app->processId()));
         verifyFits();
         QVERIFY(screenshot(shotPath(QStringLiteral("signed-in.png"))));
 

@@ -151,15 +151,7 @@ private slots:
         const QRect before = console();
         enterCompositor(QPoint(before.center().x(), before.bottom() - 20));
         typeSignInFields();
-        QVERIFY(waitFor([] {
-            return cvtest::readFile(cvtest::appDataDir() + QStringLiteral("/credentials.yaml"))
-                .contains("acme.carrowvane.cloud");
-        }, 20000));
-        const QString pid = QString::number(m_app->processId());
-        QVERIFY(waitFor([&] {
-            return !run(QStringLiteral("pgrep"), {QStringLiteral("-f"), QStringLiteral("-P"), pid,
-                                                  QStringLiteral("carrowvane-agent")}).isEmpty();
-        }, 20000));
+        QVERIFY(signedInToDemo(m_app->processId()));
         QTest::qWait(500);   // the robot list paints
         QVERIFY(console(QStringLiteral("wayland-signed-in.png")).isValid());
     }

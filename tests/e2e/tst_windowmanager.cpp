@@ -104,11 +104,7 @@ private slots:
     {
         m_shots = qEnvironmentVariable("CV_SCREENSHOT_DIR", QDir::homePath() + QStringLiteral("/shots"));
         QVERIFY(QFile::exists(program()));
-        QVERIFY2(waitFor([] {
-                     return run(QStringLiteral("xprop"), {QStringLiteral("-root"),
-                                                          QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                         .contains(QLatin1String("window id"));
-                 }, 30000), "no EWMH window manager");
+        QVERIFY2(waitFor(windowManagerPresent, 30000), "no EWMH window manager");
         QVERIFY(waitFor([] { return !trayIconCenter().isNull() || windowByName(QStringLiteral("panel")); }, 30000));
         m_rootMessages = new RootMessages;
         m_app = new QProcess(this);
