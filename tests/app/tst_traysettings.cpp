@@ -32,24 +32,10 @@ QString elsewhere()
     return QDir::homePath() + QStringLiteral("/elsewhere/tray.ini");
 }
 
-// A save that follows the link and renames a new file over its target must
-// never reach the real /dev/zero: as root the test links to a zero device of
-// its own (as anybody else, /dev is not writable and the real one is safe).
-QString zeroDevice()
-{
-    if (::geteuid() != 0)
-        return QStringLiteral("/dev/zero");
-    const QString node = QDir::homePath() + QStringLiteral("/zero");
-    if (!QFileInfo::exists(node)
-        && ::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 5)) != 0)
-        return {};
-    return node;
-}
-
 // Where a link made by make() points.
 QString linkTarget(Kind kind)
 {
-    return kind == Kind::LinkToDevZero ? zeroDevice() : elsewhere();
+    return kind == Kind::LinkToDevZero ? cvtest::zeroDevice() : elsewhere();
 }
 
 void make(Kind kind)
@@ -70,7 +56,7 @@ void make(Kind kind)
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         break;
     case Kind::LinkToDevZero:
-        QVERIFY(QFile::link(zeroDevice(), path));
+        QVERIFY(QFile::link(cvtest::zeroDevice(), path));
         break;
     case Kind::Oversized: {
         QVERIFY(cvtest::writeFile(path, "[General]\nx=5\n"));
@@ -188,7 +174,7 @@ void TestTraySettings::storedFiles()
     QFETCH(Kind, kind);
     QFETCH(QByteArray, read);
     QFETCH(bool, saved);
-    if (kind == Kind::LinkToDevZero && zeroDevice().isEmpty())
+    if (kind == Kind::LinkToDevZero && cvtest::zeroDevice().isEmpty())
         QSKIP("no device node of the test's own (mknod refused)");
     make(kind);
     if (QTest::currentTestFailed())

@@ -422,7 +422,7 @@ void TestRobots::oddThingsUnderTheMarkerName()
     else if (kind == "folder")
         QVERIFY(QDir().mkpath(marker));
     else if (kind == "device")
-        QVERIFY(QFile::link("/dev/zero", marker));
+        QVERIFY(QFile::link(cvtest::zeroDevice(), marker));
     else if (kind == "dangling")
         QVERIFY(QFile::link(target, marker));
     else if (kind == "file")
@@ -433,7 +433,7 @@ void TestRobots::oddThingsUnderTheMarkerName()
             return info.exists() && !info.isFile() && !info.isDir() && !info.isSymLink();
         if (kind == "folder")
             return info.isDir();
-        return info.isSymLink() && info.symLinkTarget() == (kind == "device" ? "/dev/zero" : target);
+        return info.isSymLink() && info.symLinkTarget() == (kind == "device" ? cvtest::zeroDevice() : target);
     };
 
     ConnectDialog dlg;
