@@ -80,8 +80,7 @@ void LaunchChannel::readRequest(QLocalSocket *socket)
 
 bool LaunchChannel::handOver(const QString &userKey, const QStringList &arguments, int timeoutMs)
 {
-    if (arguments.size() >= 2 && arguments.at(1) == QLatin1String("--auto-start"))
-        return false;
+    const bool atLogin = arguments.size() >= 2 && arguments.at(1) == QLatin1String("--auto-start");
     const QString name = serverName(userKey);
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
@@ -93,6 +92,10 @@ bool LaunchChannel::handOver(const QString &userKey, const QStringList &argument
         if (deadline.hasExpired())
             return false;
         QThread::msleep(100);
+    }
+    if (atLogin) {
+        socket.disconnectFromServer();
+        return true;
     }
     socket.write(kShowRequest);
     const bool sent = socket.waitForBytesWritten(int(qMax<qint64>(100, deadline.remainingTime())));
