@@ -949,9 +949,12 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    // The soak is one long test function: minutes, not QtTest's default of five.
-    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
-        qputenv("QTEST_FUNCTION_TIMEOUT", "2400000");
+    // The soak is one long test function: minutes, not QtTest's default of five;
+    // a longer soak asked for by its length gets as long as it takes.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT")) {
+        const bool sized = qEnvironmentVariableIsSet("CV_SOAK_CYCLES") || qEnvironmentVariableIsSet("CV_SOAK_ROUNDS");
+        qputenv("QTEST_FUNCTION_TIMEOUT", sized ? "86400000" : "2400000");
+    }
     QCoreApplication app(argc, argv);
     TestSoak test;
     QTEST_SET_MAIN_SOURCE_PATH
