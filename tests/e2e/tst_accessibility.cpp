@@ -556,6 +556,16 @@ private slots:
         startProgram();
         QVERIFY(waitFor([this] { return activeWindow() == windowByName(kConsoleTitle, m_app->processId()); },
                         10000));
+        // The console opens under the pointer. A menu opened from the keyboard
+        // may open under it too, and the item the pointer rests on would then
+        // become current at a moment of the X server's choosing, before or after
+        // the arrow key this journey sends: keep the pointer off the console.
+        const QRect console = geometry(windowByName(kConsoleTitle, m_app->processId()));
+        const QRect screen = workArea();
+        const QPoint away = console.right() < screen.right() - 2 ? QPoint(screen.right() - 1, screen.bottom() - 1)
+                                                                 : QPoint(screen.left() + 1, screen.top() + 1);
+        QVERIFY2(!console.contains(away), "no room beside the console for the pointer");
+        xdotool({QStringLiteral("mousemove"), QString::number(away.x()), QString::number(away.y())});
 
         // Sign in: the window opens in the Workspace field.
         QVERIFY(focusOn(QStringLiteral("text"), QStringLiteral("Workspace")));
