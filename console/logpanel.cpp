@@ -17,7 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "logstore.h"
+#include "model/logstore.h"
 #include "treewidgets.h"
 
 namespace {

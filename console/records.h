@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "logstore.h"
+#include "model/logstore.h"
 #include "robotinfo.h"
 
 class QAction;

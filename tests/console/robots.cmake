@@ -10,7 +10,6 @@ if(TARGET cv_console AND TARGET carrowvane-runner)
   add_dependencies(tst_robots_exit ${_robots_standins})
 
   cv_add_test(tst_logs SOURCES tst_logs.cpp robotsfixture.h LIBS ${_robots_test_libs})
-  cv_add_test(tst_logstore SOURCES tst_logstore.cpp LIBS cv_console)
 
   # Outside names and texts through every surface that shows them.
   cv_add_test(tst_untrusted SOURCES tst_untrusted.cpp robotsfixture.h LIBS ${_robots_test_libs})

@@ -5,7 +5,7 @@
 #include <QTextBlock>
 #include <QtTest>
 
-#include "logstore.h"
+#include "model/logstore.h"
 
 namespace {
 

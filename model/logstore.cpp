@@ -1,4 +1,4 @@
-#include "logstore.h"
+#include "model/logstore.h"
 
 #include <algorithm>
 #include <cstring>
