@@ -46,6 +46,11 @@ int ConsoleModel::indexOf(const WorkspaceSession *ws) const
     return m_workspaces.indexOf(const_cast<WorkspaceSession *>(ws));
 }
 
+WorkspaceSession *ConsoleModel::current() const
+{
+    return m_current;
+}
+
 void ConsoleModel::setCurrent(WorkspaceSession *ws)
 {
     if (ws && !m_workspaces.contains(ws))

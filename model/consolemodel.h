@@ -29,7 +29,7 @@ public:
 
     const QList<WorkspaceSession *> &workspaces() const { return m_workspaces; }
     int indexOf(const WorkspaceSession *ws) const;
-    WorkspaceSession *current() const { return m_current; }
+    WorkspaceSession *current() const;
     void setCurrent(WorkspaceSession *ws);
 
     // A new, empty workspace at `index` of the sidebar (-1: at the end); it becomes current.

@@ -1,5 +1,7 @@
 #include "model/lockmarkers.h"
 
+#include "model/datapaths.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -7,7 +9,7 @@ namespace lockmarkers {
 
 QString directory()
 {
-    return QDir::homePath() + QStringLiteral("/AppData/Local/Carrowvane/tray/robots");
+    return datapaths::dataFolder() + QStringLiteral("/tray/robots");
 }
 
 // Robot ids come from the cloud: an id that would name a file outside the

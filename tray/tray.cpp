@@ -14,7 +14,9 @@
 #include <QSettings>
 #include <QTimer>
 
-#include "connectdialog.h"
+#include "console/connectdialog.h"
+#include "console/consolekeyboard.h"
+#include "model/consolemodel.h"
 #include "globals.h"
 #include "platform.h"
 #include "statusdialog.h"
@@ -69,11 +71,16 @@ void describeBalloon(const QString &title, const QString &text)
 
 } // namespace
 
+bool startedAtLogin(const QStringList &arguments)
+{
+    return arguments.size() >= 2 && arguments.at(1) == QLatin1String("--auto-start");
+}
+
 bool waitForSystemTray(const QStringList &arguments, int timeoutMs, int intervalMs)
 {
     if (trayReady())
         return true;
-    if (arguments.size() < 2 || arguments.at(1) != QLatin1String("--auto-start"))
+    if (!startedAtLogin(arguments))
         return false;
 
     QEventLoop loop;
@@ -142,9 +149,16 @@ Tray::Tray()
     autoStartAction->setChecked(enabled);
     noAutoStartAction->setChecked(!enabled);
 
-    consoleDialog = std::make_unique<ConnectDialog>(this);
+    model = new ConsoleModel(this);
+    consoleDialog = std::make_unique<ConnectDialog>(model);
     statusDialog = std::make_unique<StatusDialog>();
     connect(consoleDialog.get(), &ConnectDialog::connected, this, &Tray::connected);
+    connect(consoleDialog.get(), &ConnectDialog::minimizeToTray, this, &Tray::minimizedToTray);
+    // The stored workspaces come back; at login they sign in at once. The
+    // window opens with the form on display ready to type in.
+    model->restore(startedAtLogin(QCoreApplication::arguments()));
+    consoleDialog->keyboard()->focusSignIn(model->current());
+    consoleDialog->show();
 }
 
 Tray::~Tray()
