@@ -298,9 +298,10 @@ void WorkspaceSession::robotsListed(const QList<RobotInfo> &robots, RobotConnect
 
     // The listing runner has done its job (a robot's runner that listed
     // instead of selecting its robot ends the robot's attempt with it).
-    ProcHandler *listing = from ? from->runner() : m_signInRunner.data();
-    if (listing)
-        listing->Kill();
+    if (!from)
+        release(m_signInRunner);
+    else if (from->runner())
+        from->runner()->Kill();
 
     startAgent();
 }
