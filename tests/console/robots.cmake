@@ -6,3 +6,8 @@ if(TARGET cv_console AND TARGET carrowvane-runner)
   cv_add_test(tst_robots SOURCES tst_robots.cpp consolefixture.h LIBS ${_console_test_libs} TIMEOUT 600)
   add_dependencies(tst_robots ${_robots_standins})
 endif()
+
+if(TARGET cv_console AND TARGET carrowvane-runner)
+  cv_add_test(tst_robots_exit SOURCES tst_robots_exit.cpp consolefixture.h LIBS ${_console_test_libs})
+  add_dependencies(tst_robots_exit ${_robots_standins})
+endif()

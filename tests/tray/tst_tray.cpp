@@ -16,7 +16,7 @@
 #include <QUrl>
 
 #include "autostartparse.h"
-#include "connectdialog.h"
+#include "console/connectdialog.h"
 #include "platform.h"
 #include "statusdialog.h"
 #include "testsupport.h"

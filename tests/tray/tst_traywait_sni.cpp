@@ -11,7 +11,7 @@
 #include "desktop.h"
 #include "platform.h"
 #include "sni.h"
-#include "connectdialog.h"
+#include "console/connectdialog.h"
 #include "tray.h"
 
 class TestTrayWaitSni : public QObject
