@@ -262,10 +262,12 @@ void ConnectDialog::present(const Notice &notice)
         if (!m_dialogOpen)
             showNotice(notice.kind, notice.title, notice.text);
         break;
-    case Notice::When::OneAtATime:
-        if (!m_childNotice)
-            m_childNotice = showNotice(notice.kind, notice.title, notice.text);
+    case Notice::When::OneAtATime: {
+        QPointer<QDialog> &open = m_groupNotices[notice.group];
+        if (!open)
+            open = showNotice(notice.kind, notice.title, notice.text);
         break;
+    }
     }
 }
 

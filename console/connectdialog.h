@@ -84,6 +84,6 @@ private:
     QHash<const WorkspaceSession *, RobotTree *> m_trees;
     QPointer<RobotTree> m_shownTree;
     bool m_dialogOpen = false;
-    // The children's own notices ("already connected"): one open at a time.
-    QPointer<QDialog> m_childNotice;
+    // Notices shown one at a time per group (a child's "already connected", a failed save).
+    QHash<QString, QPointer<QDialog>> m_groupNotices;
 };

@@ -6,6 +6,8 @@
 
 #include "credentialstore.h"
 
+#include <QDir>
+
 #include <memory>
 
 ConsoleModel::ConsoleModel(QObject *parent)
@@ -99,6 +101,16 @@ WorkspaceSession *ConsoleModel::workspaceByHost(const QString &host) const
     return m_hosts.value(signin::hostKey(host), nullptr);
 }
 
+void ConsoleModel::reportStore(const StoreResult &result)
+{
+    if (result.ok())
+        return;
+    emit notice({NoticeKind::Error, QStringLiteral("Not Saved"),
+                 QStringLiteral("Could not save the change to %1: %2. The file was left as it was.")
+                     .arg(QDir::toNativeSeparators(credentialsFilePath()), result.error),
+                 Notice::When::OneAtATime, QStringLiteral("store")});
+}
+
 void ConsoleModel::registerHost(WorkspaceSession *ws, const QString &hostKey)
 {
     if (!hostKey.isEmpty())
@@ -127,7 +139,7 @@ ProcHandler *ConsoleModel::newHandler(int kind)
     const QPointer<ConsoleModel> self(this);
     handler->setNoticeHandler([self](int kind, const QString &title, const QString &text) {
         if (self)
-            emit self->notice({NoticeKind(kind), title, text, Notice::When::OneAtATime});
+            emit self->notice({NoticeKind(kind), title, text, Notice::When::OneAtATime, QStringLiteral("child")});
     });
     if (m_prompt)
         handler->setPromptHandler(m_prompt);
@@ -168,7 +180,7 @@ void ConsoleModel::forgetWhenEnded(const QString &storedName, const QList<ProcHa
             if (ws->storedName() == storedName)
                 return;
         }
-        removeStoredWorkspace(storedName);
+        self->reportStore(removeStoredWorkspace(storedName));
     };
     // Released handlers are deleted once their child has ended.
     auto remaining = std::make_shared<int>(0);

@@ -14,6 +14,7 @@
 
 class RobotConnection;
 class WorkspaceSession;
+struct StoreResult;
 
 class ConsoleModel : public QObject
 {
@@ -60,6 +61,9 @@ private:
     ProcHandler *newHandler(int kind);
     // Detaches a handler from everyone, ends its child and deletes it once the child is gone.
     void releaseHandler(ProcHandler *handler);
+    // A change the credentials file did not take (the store has logged it):
+    // one notice names the file and the reason, however many fail at once.
+    void reportStore(const StoreResult &result);
     void registerHost(WorkspaceSession *ws, const QString &hostKey);
     void unregisterHost(WorkspaceSession *ws);
     // Forgets the stored entry once every one of `children` has ended (so no

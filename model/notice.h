@@ -14,8 +14,8 @@ struct Notice
         // Not over a notice or question the user has not answered yet (a
         // failed sign-in after the user already got one).
         UnlessDialogOpen,
-        // At most one of these open at a time: several robots refused at once
-        // say the same thing.
+        // At most one notice of its group open at a time: several robots
+        // refused at once, or several changes of a full disk, say the same thing.
         OneAtATime,
     };
 
@@ -23,6 +23,7 @@ struct Notice
     QString title;
     QString text;
     When when = When::Always;
+    QString group;   // for OneAtATime
 };
 
 Q_DECLARE_METATYPE(Notice)

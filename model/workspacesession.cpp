@@ -24,7 +24,7 @@ const char kSignInEnded[] = "The sign-in ended unexpectedly. Please try again.";
 
 Notice connectionFailed(const QString &text)
 {
-    return {NoticeKind::Error, QStringLiteral("Connection failed"), text, Notice::When::UnlessDialogOpen};
+    return {NoticeKind::Error, QStringLiteral("Connection failed"), text, Notice::When::UnlessDialogOpen, QString()};
 }
 
 QList<RobotInfo> copied(const QList<RobotInfo *> &robots)
@@ -117,7 +117,7 @@ bool WorkspaceSession::hostTakenByOther(const QString &host)
     if (!holder || holder == this)
         return false;
     emit m_console->notice({NoticeKind::Error, QStringLiteral("Already connected"),
-                            QStringLiteral("This workspace is already connected."), Notice::When::Always});
+                            QStringLiteral("This workspace is already connected."), Notice::When::Always, QString()});
     return true;
 }
 
@@ -319,7 +319,7 @@ void WorkspaceSession::startAgent()
     const QStringList arguments{QStringLiteral("connect"), QStringLiteral("-i"), m_credentials->identity,
                                 QStringLiteral("-w"), m_credentials->workspace, QStringLiteral("--stdin")};
     const Notice missing{NoticeKind::Error, QStringLiteral("Agent not started"), QString::fromLatin1(kAgentMissing),
-                         Notice::When::UnlessDialogOpen};
+                         Notice::When::UnlessDialogOpen, QString()};
     connect(agent->process(), &QProcess::errorOccurred, this, [this, agent, missing](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart && agent == m_agent) {
             qCWarning(lcWorkspace) << "The agent could not be started:" << agent->process()->errorString();
@@ -506,7 +506,7 @@ void WorkspaceSession::storeRemembered(const QString &host)
     const QString name = !host.isEmpty() ? host : m_credentials ? m_credentials->workspace : QString();
     if (name.isEmpty())
         return;
-    storeConnectedRobots(name, m_remembered);
+    m_console->reportStore(storeConnectedRobots(name, m_remembered));
 }
 
 void WorkspaceSession::connectAll()

@@ -3,10 +3,9 @@
 
 #include "credentialstore.h"
 #include "credentialstore_p.h"
+#include "storedfile.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -84,19 +83,27 @@ QString legacyCredentialsFilePath()
 YAML::Node migrateLegacyCredentials()
 {
     const QString path = legacyCredentialsFilePath();
-    if (!QFileInfo::exists(path))
+    const cvstore::StoredBytes legacyFile = cvstore::readStoredFile(path, cvstore::kMaxStoredFileBytes);
+    if (legacyFile.status == cvstore::ReadStatus::Missing)
         return YAML::Node();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (legacyFile.status != cvstore::ReadStatus::Read) {
+        qCWarning(lcCredentialStore) << "Not reading the legacy credentials file" << path << "-" << legacyFile.problem;
         return YAML::Node();
-    const QByteArray bytes = file.readAll();
-    file.close();
+    }
 
-    // Anything that is not a JSON object reads as an empty one: the entry is
-    // still built, with empty texts.
-    const QJsonObject legacy = QJsonDocument::fromJson(QString::fromUtf8(bytes).toUtf8()).object();
+    // Bytes that are not UTF-8 read as replacement characters, not as a parse error.
+    const QJsonDocument parsed = QJsonDocument::fromJson(QString::fromUtf8(legacyFile.bytes).toUtf8());
+    const QJsonObject legacy = parsed.object();
+    const QJsonValue workspaceValue = legacy.value(QLatin1String("workspace"));
+    // Only a stored login can be migrated: an object naming its workspace.
+    // Anything else would become a nameless workspace that nobody can remove.
+    if (!parsed.isObject() || !workspaceValue.isString() || workspaceValue.toString().isEmpty()) {
+        qCWarning(lcCredentialStore) << "Not migrating the legacy credentials file" << path
+                                     << "- it names no workspace";
+        return YAML::Node();
+    }
     const QString connectedAt = utcTimestamp();
-    const QString workspace = legacy.value(QLatin1String("workspace")).toString();
+    const QString workspace = workspaceValue.toString();
 
     try {
         YAML::Emitter out;

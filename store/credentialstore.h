@@ -8,6 +8,13 @@
 #include <QString>
 #include <yaml-cpp/yaml.h>
 
+// What became of a change to credentials.yaml: done (or nothing to do), or
+// why the file was left exactly as it was.
+struct StoreResult {
+    QString error;   // e.g. "No space left on device"; empty when done
+    bool ok() const { return error.isEmpty(); }
+};
+
 struct StoredWorkspace {
     QString name;
     QString identity;
@@ -41,7 +48,7 @@ QString legacyCredentialsFilePath();
 YAML::Node migrateLegacyCredentials();
 
 YAML::Node loadCredentials();
-void saveCredentials(const YAML::Node &document);
+StoreResult saveCredentials(const YAML::Node &document);
 QList<StoredWorkspace> readStoredWorkspaces();
-void storeConnectedRobots(const QString &workspaceName, const QList<QString> &robotIds);
-void removeStoredWorkspace(const QString &workspaceName);
+StoreResult storeConnectedRobots(const QString &workspaceName, const QList<QString> &robotIds);
+StoreResult removeStoredWorkspace(const QString &workspaceName);

@@ -155,6 +155,17 @@ void TestRestore::skipsEntriesWithoutPassword()
         QCOMPARE(s->workspaceEdit->text(), wt::kGlobex);
         QVERIFY(wt::isIdle(s));
     }
+    // A legacy file that names no workspace restores none, not a nameless one.
+    wt::resetHome();
+    cvtest::writeFile(legacyCredentialsFilePath(), "workspace = W\n");
+    {
+        ConnectDialog dlg;
+        QCOMPARE(dlg.workspaceIds().size(), 1);
+        QVERIFY(dlg.currentWs()->robotIds.isEmpty());
+        QVERIFY(dlg.currentWs()->storedName.isEmpty());
+    }
+    QCOMPARE(cvtest::readFile(legacyCredentialsFilePath()), QByteArray("workspace = W\n"));
+    QVERIFY(!QFileInfo::exists(credentialsFilePath()));
     // Nothing stored at all, or a file that is not YAML: one empty workspace.
     for (const QByteArray &content : {QByteArray(), QByteArray("credentials: [unclosed\n  - {")}) {
         wt::resetHome();

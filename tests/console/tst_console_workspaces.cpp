@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "fulldisk.h"
 #include "workspacefixture.h"
 
 namespace {
@@ -64,6 +65,7 @@ private slots:
     void removalDuringSignInStopsTheRunner();
     void reportsAfterRemovalReachNothing();
     void signInAndOutHundredTimesStaysFlat();
+    void removeOnFullDiskKeepsFileAndTellsOnce();
 };
 
 void TestWorkspaces::init()
@@ -412,6 +414,35 @@ void TestWorkspaces::signInAndOutHundredTimesStaysFlat()
     }
     QCOMPARE(dlg.workspaceIds().size(), 1);
     QVERIFY(baseline > 0);
+}
+
+// Nothing may lose the stored workspaces on a full disk: the file stays as it
+// was, and one notice says which file and why, however many changes fail.
+void TestWorkspaces::removeOnFullDiskKeepsFileAndTellsOnce()
+{
+    cvtest::FullDisk disk(QFileInfo(credentialsFilePath()).absolutePath());
+    wt::storeEntries({{wt::kAcme, wt::kIdentity, wt::kPassword, {QStringLiteral("a1")}},
+                      {wt::kGlobex, QStringLiteral("g@example.com"), QStringLiteral("globex-pass"), {}}});
+    const QByteArray content = cvtest::readFile(credentialsFilePath());
+    ConnectDialog dlg;
+    QCOMPARE(dlg.workspaceIds().size(), 2);
+    QVERIFY(disk.fill());
+
+    const QString title = QStringLiteral("Not Saved");
+    const QString text = QStringLiteral("Could not save the change to %1: %2. The file was left as it was.")
+                             .arg(credentialsFilePath(), disk.reason());
+    const QList<QString> ids = dlg.workspaceIds();
+    for (const QString &id : ids) {
+        dlg.workspaceById(id)->removeAction->trigger();
+        QVERIFY(wt::pressButton(QStringLiteral("Yes")));
+        QTRY_COMPARE(wt::countDialogs(title, text), 1);
+        QCOMPARE(wt::openDialogs().size(), 1);
+    }
+    disk.free();
+    QCOMPARE(cvtest::readFile(credentialsFilePath()), content);
+    QVERIFY(wt::pressButton(QStringLiteral("OK")));
+    QTRY_VERIFY(wt::openDialogs().isEmpty());
+    QVERIFY(!dlg.isDialogOpen());
 }
 
 QTEST_MAIN(TestWorkspaces)

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 
 #include "consolefixture.h"
@@ -51,6 +52,7 @@ private slots:
     void rememberedRobotTellsTheTray();
     void laterListsHideAndShowRows();
     void headingMenuConnectsAndDisconnectsAll();
+    void connectAllRemembersEveryRobot();
     void lockedRobotIsOfferedUnlock();
     void lockingConnectedRobotAsksFirst_data();
     void lockingConnectedRobotAsksFirst();
@@ -169,6 +171,25 @@ void TestRobots::headingMenuConnectsAndDisconnectsAll()
     QCOMPARE(c.shownKind(), PageArea::Page::NoRobots);
     QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
     QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 1);
+}
+
+// Every runner of a Connect All rewrites the file twice (its sign-in, then its
+// robot) while the others do the same: none may undo another's change.
+void TestRobots::connectAllRemembersEveryRobot()
+{
+    QVERIFY(simcloud::write({{"r1", "Alpha"}, {"r2", "Beta"}, {"r3", "Gamma"}, {"r4", "Delta"}}));
+    ct::Console c;
+    WorkspaceSession *ws = c.current();
+    QVERIFY(ct::signIn(c, ws));
+    QVERIFY(ct::choose(c.tree(ws), QString(), "Connect All"));
+    const QList<QString> all{"r1", "r2", "r3", "r4"};
+    for (const QString &id : all)
+        QVERIFY(ct::waitConnected(ws, id));
+    // A runner stores its robot before it reports the connection.
+    QList<QString> remembered = ct::storedRobots();
+    std::sort(remembered.begin(), remembered.end());
+    QCOMPARE(remembered, all);
+    QCOMPARE(readStoredWorkspaces().size(), 1);
 }
 
 void TestRobots::lockedRobotIsOfferedUnlock()

@@ -72,9 +72,12 @@ void TestCredentialCrash::killedDuringSaves()
             ++changedOnDisk;
         previous = bytes;
 
-        // Temporaries a kill left behind hold passwords too: owner only.
+        // Temporaries a kill left behind hold passwords too: owner only. The
+        // lock a killed writer leaves holds no secret and is taken over.
         const QStringList leftovers = folder.entryList({QStringLiteral("credentials.yaml.*")}, QDir::Files);
         for (const QString &leftover : leftovers) {
+            if (leftover == QLatin1String("credentials.yaml.lock"))
+                continue;
             QCOMPARE(fileMode(folder.filePath(leftover)), 0600);
             QVERIFY(QFile::remove(folder.filePath(leftover)));
         }

@@ -38,6 +38,8 @@ private slots:
     void migratedLayout_data();
     void migratedLayout();
     void migrationIsRepeatable();
+    void noWorkspaceNoMigration_data();
+    void noWorkspaceNoMigration();
     void migrationWithoutLegacyFile();
 };
 
@@ -279,10 +281,8 @@ void TestCredentialFormat::migration_data()
                                  << QStringList{"a", "first", "b", "second"};
     QTest::newRow("vault values not text") << "legacy/vault-number.json" << "W" << "I" << "P"
                                            << QStringList{""} << QStringList{"n", "", "o", "", "s", "text"};
-    QTest::newRow("not json") << "legacy/not-json.txt" << "" << "" << "" << QStringList{""} << QStringList();
-    QTest::newRow("values not strings") << "legacy/non-string.json" << "" << "" << "" << QStringList{""}
+    QTest::newRow("values not strings") << "legacy/non-string-values.json" << "W" << "" << "" << QStringList{""}
                                         << QStringList();
-    QTest::newRow("array root") << "legacy/array.json" << "" << "" << "" << QStringList{""} << QStringList();
 }
 
 void TestCredentialFormat::migration()
@@ -355,6 +355,32 @@ void TestCredentialFormat::migrationIsRepeatable()
     const YAML::Node second = migrateLegacyCredentials();
     QVERIFY(first.IsMap());
     QCOMPARE(maskTimestamps(dump(first)), maskTimestamps(dump(second)));
+}
+
+void TestCredentialFormat::noWorkspaceNoMigration_data()
+{
+    QTest::addColumn<QString>("legacy");
+    QTest::newRow("not json") << "legacy/not-json.txt";
+    QTest::newRow("workspace not text") << "legacy/non-string.json";
+    QTest::newRow("array root") << "legacy/array.json";
+    QTest::newRow("no workspace") << "legacy/no-workspace.json";
+    QTest::newRow("empty workspace") << "legacy/empty-workspace.json";
+}
+
+// Such a file once became a nameless workspace at every start, which no
+// Remove could take out of the file.
+void TestCredentialFormat::noWorkspaceNoMigration()
+{
+    QFETCH(QString, legacy);
+    const QByteArray legacyBytes = fixture(legacy);
+    writeLegacy(legacyBytes);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Not migrating .* names no workspace")));
+    QVERIFY(migrateLegacyCredentials().IsNull());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Not migrating")));
+    QVERIFY(readStoredWorkspaces().isEmpty());
+    QVERIFY(!yamlExists());
+    QCOMPARE(cvtest::readFile(legacyCredentialsFilePath()), legacyBytes);
 }
 
 void TestCredentialFormat::migrationWithoutLegacyFile()

@@ -3,13 +3,22 @@
 
 #include "credentialstore.h"
 #include "peerwrites.h"
+#include "fulldisk.h"
 #include "storetest.h"
 
 #include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <vector>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace storetest;
@@ -43,6 +52,57 @@ QRegularExpression warning(const char *pattern)
     return QRegularExpression(QString::fromLatin1(pattern));
 }
 
+// What lies at a path, without following a symlink or opening anything.
+QString fileKind(const QString &path)
+{
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &st) != 0)
+        return QStringLiteral("missing");
+    if (S_ISLNK(st.st_mode)) {
+        char target[4096] = {};
+        const ssize_t length = ::readlink(native.constData(), target, sizeof target - 1);
+        return QStringLiteral("symlink to ") + QString::fromLocal8Bit(target, length < 0 ? 0 : int(length));
+    }
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("fifo");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("directory");
+    if (S_ISREG(st.st_mode))
+        return QStringLiteral("file of %1 bytes").arg(st.st_size);
+    return QStringLiteral("other");
+}
+
+// Nine levels of ten aliases each stand for 10^9 nodes in a few hundred bytes.
+QByteArray aliasBomb(const QByteArray &key)
+{
+    QByteArray text = key + ":\n  l0: &a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
+    for (int level = 1; level < 10; ++level) {
+        QByteArray alias = "*a" + QByteArray::number(level - 1);
+        QByteArrayList aliases;
+        for (int i = 0; i < 10; ++i)
+            aliases << alias;
+        text += "  l" + QByteArray::number(level) + ": &a" + QByteArray::number(level) + " [" + aliases.join(", ")
+            + "]\n";
+    }
+    return text;
+}
+
+bool makeHostile(const QString &kind, const QString &path, const QByteArray &oversized)
+{
+    if (kind == QLatin1String("fifo"))
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    if (kind == QLatin1String("symlink to /dev/zero"))
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    if (kind == QLatin1String("directory"))
+        return QDir().mkpath(path);
+    if (kind == QLatin1String("oversized"))
+        return cvtest::writeFile(path, oversized);
+    if (kind == QLatin1String("dangling symlink"))
+        return QFile::link(QDir::homePath() + QStringLiteral("/nowhere"), path);
+    return false;
+}
+
 } // namespace
 
 class TestCredentialStore : public QObject
@@ -72,7 +132,8 @@ private slots:
     void damagedFile_data();
     void damagedFile();
     void damagedBackupNamesAreUnique();
-    void unreadableFile();
+    void hostileFiles_data();
+    void hostileFiles();
     void unreadableByMode();
     void wrongNodeKinds_data();
     void wrongNodeKinds();
@@ -83,6 +144,14 @@ private slots:
     void rewriteKeepsMode();
     void missingFolderIsNotCreated();
     void failedWriteKeepsPreviousFile();
+
+    void fullDisk_data();
+    void fullDisk();
+    void aliasesInOtherKeysAreKept();
+    void aliasesMultiplyingWorkspacesAreDamage();
+    void concurrentWriters();
+    void heldStaleAndOddLocks();
+    void namelessAndTwiceNamedEntries();
 
     void rememberNewWorkspace();
     void rememberExistingWorkspace();
@@ -359,19 +428,54 @@ void TestCredentialStore::damagedBackupNamesAreUnique()
     QCOMPARE(parsedYaml()["credentials"][acme]["robots"].as<QList<QString>>(), QList<QString>{"r"});
 }
 
-void TestCredentialStore::unreadableFile()
+void TestCredentialStore::hostileFiles_data()
 {
-    writeLegacy(fixture(QStringLiteral("legacy/full.json")));
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("legacyFile");   // the legacy file instead of credentials.yaml
+    for (const char *kind : {"fifo", "symlink to /dev/zero", "directory", "oversized", "dangling symlink"}) {
+        QTest::newRow(qPrintable(QStringLiteral("credentials.yaml: %1").arg(kind))) << QString::fromLatin1(kind) << false;
+        QTest::newRow(qPrintable(QStringLiteral("credentials.json: %1").arg(kind))) << QString::fromLatin1(kind) << true;
+    }
+}
 
-    // Something that exists at the path but cannot be read as a file.
-    QVERIFY(QDir().mkpath(credentialsFilePath()));
-    QTest::ignoreMessage(QtWarningMsg, warning("Cannot read the credentials file"));
+// What lies at the path is never read, moved, truncated or written through:
+// a FIFO would block open() for ever, /dev/zero never ends, a huge file eats
+// memory. It counts as damaged, and a change that would replace it fails.
+void TestCredentialStore::hostileFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, legacyFile);
+    const QString path = legacyFile ? legacyCredentialsFilePath() : credentialsFilePath();
+    QByteArray oversized;
+    if (legacyFile)
+        oversized = fixture(QStringLiteral("legacy/full.json")) + QByteArray(1024 * 1024, ' ');
+    else
+        oversized = fixture(QStringLiteral("two-workspaces.yaml")) + "\n#" + QByteArray(1024 * 1024, 'x') + "\n";
+    if (!legacyFile)
+        writeLegacy(fixture(QStringLiteral("legacy/full.json")));
+    QVERIFY(makeHostile(kind, path, oversized));
+    const QString before = fileKind(path);
+
+    // Nothing restored, and for a refused credentials.yaml not the older
+    // legacy login either.
     QVERIFY(readStoredWorkspaces().isEmpty());
-    QTest::ignoreMessage(QtWarningMsg, warning("Cannot read the credentials file"));
-    QTest::ignoreMessage(QtWarningMsg, warning("Kept the unreadable credentials file"));
-    storeConnectedRobots(beta, {QStringLiteral("b1")});
-    QVERIFY(QFileInfo(credentialsFilePath() + ".damaged").isDir());
-    QCOMPARE(parsedYaml()["credentials"][beta]["robots"].as<QList<QString>>(), QList<QString>{"b1"});
+
+    const StoreResult stored = storeConnectedRobots(beta, {QStringLiteral("b1")});
+    const StoreResult remembered = rememberSignIn(beta, QStringLiteral("bob@example.com"), QStringLiteral("x"));
+    const StoreResult removed = removeStoredWorkspace(acme);
+    if (legacyFile) {
+        QVERIFY2(stored.ok() && remembered.ok() && removed.ok(), qPrintable(stored.error));
+        QCOMPARE(names(readStoredWorkspaces()), QStringList{beta});
+    } else {
+        const QRegularExpression reason(
+            QStringLiteral("^(it is not a regular file|it is a link to nothing|it is larger than \\d+ KiB)$"));
+        for (const StoreResult &result : {stored, remembered, removed})
+            QVERIFY2(reason.match(result.error).hasMatch(), qPrintable(result.error));
+        QVERIFY(backups().isEmpty());
+    }
+    QCOMPARE(fileKind(path), before);
+    if (kind == QLatin1String("oversized"))
+        QCOMPARE(cvtest::readFile(path), oversized);
 }
 
 void TestCredentialStore::unreadableByMode()
@@ -549,6 +653,217 @@ void TestCredentialStore::failedWriteKeepsPreviousFile()
 
     storeConnectedRobots(acme, many);
     QCOMPARE(readStoredWorkspaces()[0].robots.size(), many.size());
+}
+
+void TestCredentialStore::fullDisk_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("remove a workspace") << 0;
+    QTest::newRow("store the robots") << 1;
+    QTest::newRow("save a document") << 2;
+    QTest::newRow("peer remembers a sign-in") << 3;
+    QTest::newRow("peer remembers a robot") << 4;
+    QTest::newRow("store over a damaged file") << 5;
+}
+
+// A change that cannot write every byte leaves the file as it was, says why,
+// and leaves no temporary behind; once there is room again it goes through.
+void TestCredentialStore::fullDisk()
+{
+    QFETCH(int, change);
+    const QString folder = QFileInfo(credentialsFilePath()).absolutePath();
+    cvtest::FullDisk disk(folder);
+    const QByteArray content = fixture(change == 5 ? QStringLiteral("damaged/unclosed-flow.yaml")
+                                                   : QStringLiteral("two-workspaces.yaml"));
+    writeYaml(content);
+    const auto run = [change] {
+        switch (change) {
+        case 0:
+            return removeStoredWorkspace(acme);
+        case 1:
+            return storeConnectedRobots(acme, {QStringLiteral("r9")});
+        case 2:
+            return saveCredentials(YAML::Load("credentials: {}"));
+        case 3:
+            return rememberSignIn(QStringLiteral("gamma"), QStringLiteral("dan@example.com"), QStringLiteral("x"));
+        case 4:
+            return rememberConnectedRobot(acme, QStringLiteral("r9"));
+        default:
+            return storeConnectedRobots(beta, {QStringLiteral("b1")});
+        }
+    };
+
+    QVERIFY(disk.fill());
+    QTest::ignoreMessage(QtWarningMsg, warning(change == 5 ? "cannot be kept aside" : "Cannot write the credentials file"));
+    const StoreResult failed = run();
+    disk.free();
+    QVERIFY2(!failed.ok(), qPrintable(disk.how()));
+    QVERIFY2(failed.error.contains(disk.reason()), qPrintable(failed.error));
+    QCOMPARE(readYaml(), content);
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &own : disk.ownFiles())
+        files.removeAll(own);
+    QCOMPARE(files, QStringList{"credentials.yaml"});
+
+    QVERIFY(run().ok());
+    QVERIFY(readYaml() != content);
+    QVERIFY(parsedYaml()["credentials"].IsMap());
+    if (change == 5)
+        QCOMPARE(cvtest::readFile(credentialsFilePath() + ".damaged"), content);
+}
+
+// A root key that is not ours goes back out as it came, aliases and all, at a
+// cost that follows the file's size.
+void TestCredentialStore::aliasesInOtherKeysAreKept()
+{
+    const QByteArray content = fixture(QStringLiteral("two-workspaces.yaml")) + "\n" + aliasBomb("extra");
+    writeYaml(content);
+
+    QCOMPARE(names(readStoredWorkspaces()), (QStringList{acme, beta}));
+    QVERIFY(removeStoredWorkspace(QStringLiteral("absent")).ok());
+    QVERIFY(storeConnectedRobots(acme, {QStringLiteral("r1")}).ok());
+    QVERIFY(rememberSignIn(beta, QStringLiteral("bob@example.com"), QStringLiteral("x")).ok());
+    QVERIFY(rememberConnectedRobot(beta, QStringLiteral("b1")).ok());
+
+    const QByteArray written = readYaml();
+    QVERIFY2(written.size() < 2 * content.size(), written.left(2000).constData());
+    const YAML::Node extra = parsedYaml()["extra"];
+    QCOMPARE(extra["l9"].size(), size_t(10));
+    QCOMPARE(extra["l9"][0].size(), size_t(10));
+    QCOMPARE(extra["l0"][9].as<QString>(), QStringLiteral("lol"));
+    QCOMPARE(readStoredWorkspaces()[1].robots, QList<QString>{"b1"});
+}
+
+// Workspaces that alias one another would make every start build far more
+// than the file holds: such a file counts as damaged.
+void TestCredentialStore::aliasesMultiplyingWorkspacesAreDamage()
+{
+    QByteArray content = "credentials:\n  w0: &w\n    identity: ann@example.com\n    password: c2VjcmV0\n"
+                         "    robots: [";
+    for (int r = 0; r < 1000; ++r)
+        content += (r ? ", r" : "r") + QByteArray::number(r);
+    content += "]\n";
+    for (int w = 1; w < 1000; ++w)
+        content += "  w" + QByteArray::number(w) + ": *w\n";
+    writeYaml(content);
+
+    QTest::ignoreMessage(QtWarningMsg, warning("Cannot read the credentials file .* aliases"));
+    QVERIFY(readStoredWorkspaces().isEmpty());
+    QTest::ignoreMessage(QtWarningMsg, warning("Cannot read the credentials file .* aliases"));
+    QTest::ignoreMessage(QtWarningMsg, warning("Kept the unreadable credentials file"));
+    QVERIFY(storeConnectedRobots(beta, {QStringLiteral("b1")}).ok());
+    QCOMPARE(cvtest::readFile(credentialsFilePath() + ".damaged"), content);
+    QCOMPARE(names(readStoredWorkspaces()), QStringList{});
+    QCOMPARE(parsedYaml()["credentials"][beta]["robots"].as<QList<QString>>(), QList<QString>{"b1"});
+}
+
+// Changes from several processes at once: the stand-in runners' sign-in and
+// robot saves and the program's robot saves. None may undo another.
+void TestCredentialStore::concurrentWriters()
+{
+    const QString helper = cvtest::binDir() + QStringLiteral("/store_saveloop");
+    QVERIFY2(QFileInfo(helper).isExecutable(), qPrintable(helper));
+    rememberSignIn(acme, QStringLiteral("ann@example.com"), QStringLiteral("secret"));
+    const int count = 25;
+    std::vector<std::unique_ptr<QProcess>> writers;
+    const QList<QStringList> commands{{"--peer", acme, "a", QString::number(count)},
+                                      {"--peer", acme, "b", QString::number(count)},
+                                      {"--peer", acme, "c", QString::number(count)},
+                                      {"--program", beta, QString::number(count)}};
+    for (const QStringList &arguments : commands) {
+        writers.push_back(std::make_unique<QProcess>());
+        writers.back()->setProcessChannelMode(QProcess::MergedChannels);
+        writers.back()->start(helper, arguments);
+    }
+    // This process writes too, as the program would.
+    for (int n = 0; n < count; ++n)
+        QVERIFY(storeConnectedRobots(QStringLiteral("gamma"), {QStringLiteral("g-%1").arg(n)}).ok());
+    for (const auto &writer : writers) {
+        QVERIFY(writer->waitForFinished(120000));
+        QVERIFY2(writer->exitStatus() == QProcess::NormalExit && writer->exitCode() == 0,
+                 writer->readAll().constData());
+    }
+
+    QList<QString> expected;
+    for (const char *prefix : {"a", "b", "c"}) {
+        for (int n = 0; n < count; ++n)
+            expected << QStringLiteral("%1-%2").arg(QLatin1String(prefix)).arg(n);
+    }
+    const YAML::Node credentials = parsedYaml()["credentials"];
+    QList<QString> acmeRobots = credentials[acme]["robots"].as<QList<QString>>();
+    std::sort(acmeRobots.begin(), acmeRobots.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(acmeRobots, expected);
+    QCOMPARE(credentials[beta]["robots"].size(), size_t(count));
+    QCOMPARE(credentials["gamma"]["robots"].as<QList<QString>>(), QList<QString>{QStringLiteral("g-%1").arg(count - 1)});
+    QVERIFY(!QFileInfo::exists(credentialsFilePath() + ".lock"));
+}
+
+// A lock that a live program holds is waited for a bounded time, then the
+// change fails saying so; one that a dead program left is taken over; a lock
+// path that is not a regular file is never opened.
+void TestCredentialStore::heldStaleAndOddLocks()
+{
+    const QByteArray content = fixture(QStringLiteral("two-workspaces.yaml"));
+    writeYaml(content);
+    const QString lockPath = credentialsFilePath() + QStringLiteral(".lock");
+    {
+        QLockFile held(lockPath);
+        QVERIFY(held.tryLock(0));
+        QTest::ignoreMessage(QtWarningMsg, warning("another program keeps .* locked"));
+        QCOMPARE(storeConnectedRobots(acme, {QStringLiteral("r9")}).error,
+                 QStringLiteral("another program keeps it locked"));
+        QCOMPARE(readYaml(), content);
+    }
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        QLockFile left(lockPath);
+        std::_Exit(left.tryLock(0) ? 0 : 1);
+    }
+    int status = -1;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QCOMPARE(status, 0);
+    QVERIFY(QFileInfo::exists(lockPath));
+    QVERIFY(storeConnectedRobots(acme, {QStringLiteral("r9")}).ok());
+    QCOMPARE(readStoredWorkspaces()[0].robots, QList<QString>{"r9"});
+    QVERIFY(!QFileInfo::exists(lockPath));
+
+    QCOMPARE(::mkfifo(QFile::encodeName(lockPath).constData(), 0600), 0);
+    const QByteArray stored = readYaml();
+    QTest::ignoreMessage(QtWarningMsg, warning("is not a regular file"));
+    QCOMPARE(removeStoredWorkspace(acme).error, QStringLiteral("its lock file is not a regular file"));
+    QCOMPARE(readYaml(), stored);
+    QCOMPARE(fileKind(lockPath), QStringLiteral("fifo"));
+}
+
+// An entry without a name can never be shown, so never removed: it is not
+// restored, and none is written. Of two entries with one name the first is
+// restored, and Remove takes out both.
+void TestCredentialStore::namelessAndTwiceNamedEntries()
+{
+    const QByteArray content = "credentials:\n"
+                               "  \"\":\n    identity: ''\n    password: ''\n    robots: ['']\n"
+                               "  acme.carrowvane.cloud:\n    identity: ann@example.com\n    password: c2VjcmV0\n"
+                               "    robots: [r1]\n"
+                               "  acme.carrowvane.cloud:\n    identity: old@example.com\n    password: b2xk\n"
+                               "    robots: [r0]\n";
+    writeYaml(content);
+    QTest::ignoreMessage(QtWarningMsg, warning("Skipping stored workspace number 1 which has no name"));
+    QTest::ignoreMessage(QtWarningMsg, warning("Skipping a second stored workspace named"));
+    const QList<StoredWorkspace> restored = readStoredWorkspaces();
+    QCOMPARE(names(restored), QStringList{acme});
+    QCOMPARE(restored[0].identity, QStringLiteral("ann@example.com"));
+
+    QVERIFY(storeConnectedRobots(QString(), {QStringLiteral("x")}).ok());
+    QCOMPARE(readYaml(), content);
+
+    QVERIFY(removeStoredWorkspace(acme).ok());
+    QTest::ignoreMessage(QtWarningMsg, warning("Skipping stored workspace number 1 which has no name"));
+    QVERIFY(readStoredWorkspaces().isEmpty());
+    const YAML::Node credentials = parsedYaml()["credentials"];
+    QCOMPARE(credentials.size(), size_t(1));
+    QVERIFY(credentials[""].IsMap());
 }
 
 void TestCredentialStore::rememberNewWorkspace()
