@@ -1,8 +1,8 @@
 #include "prochandler.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDebug>
-#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QInputDialog>
@@ -25,6 +25,12 @@ const QString kAlreadyConnectedText = QStringLiteral(
     "or use the Admin Console's 'Robots' screen to remotely force a disconnection before "
     "trying again.");
 
+// The time of a note of the handler's own, in the children's format.
+QString nowText()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
 bool defaultPrompt(const QString &label, QString *answer)
 {
     // Without a widget application there is nobody to ask: same as a cancel.
@@ -33,8 +39,8 @@ bool defaultPrompt(const QString &label, QString *answer)
     QInputDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Carrowvane"));
     dialog.setInputMode(QInputDialog::TextInput);
+    // Masked, so it starts empty: nobody could check what it held.
     dialog.setTextEchoMode(QLineEdit::Password);
-    dialog.setTextValue(QDir(QDir::homePath()).dirName());
     // The label is the child's text: shown as it is, never as markup (made
     // empty first, so the text is never parsed as rich text even once).
     dialog.setLabelText(QString());
@@ -74,6 +80,10 @@ ProcHandler::~ProcHandler()
     // handler; end the child and reap it so no zombie or orphan is left.
     m_process->disconnect(this);
     if (m_process->state() != QProcess::NotRunning) {
+        // Nobody reads any more: what a flooding child writes until it is
+        // reaped must not pile up meanwhile.
+        m_process->closeReadChannel(QProcess::StandardOutput);
+        m_process->closeReadChannel(QProcess::StandardError);
         m_process->kill();
         m_process->waitForFinished(10000);
     }
@@ -141,21 +151,49 @@ void ProcHandler::readFromForTesting(QIODevice *source)
 
 void ProcHandler::readLines()
 {
-    if (m_promptPending)
-        return;   // the lines wait in the process buffer until the prompt is answered
+    if (m_promptPending) {
+        // The lines wait in the process buffer until the prompt is answered. A
+        // child that asked a question has nothing to say meanwhile; one that
+        // floods anyway loses what it wrote rather than filling the memory.
+        if (m_source->bytesAvailable() > kMaxLineLength) {
+            char chunk[16 * 1024];
+            char last = '\n';
+            for (qint64 n; (n = m_source->read(chunk, sizeof chunk)) > 0;)
+                last = chunk[n - 1];
+            // What comes next of a line dropped halfway goes too.
+            m_cutting = last != '\n';
+            qDebug("Output dropped while waiting for an answer");
+            emit receivedLog(nowText(), QStringLiteral("warning"),
+                             QStringLiteral("Output dropped while waiting for an answer: more than %1 MiB")
+                                 .arg(kMaxLineLength / (1024 * 1024)));
+        }
+        return;
+    }
 
     // A receiver may destroy the handler (through a nested event loop) while a
     // signal is out; after every emit, stop if it is gone.
     const QPointer<ProcHandler> self(this);
-    // The kept buffer grows to the longest line; one huge line must not hold
+    // The kept buffers grow to the longest line; one huge line must not hold
     // its size for the rest of the child's life.
     const auto shrink = qScopeGuard([this, self] {
-        if (self && m_lineBuffer.size() > kKeptLineBufferSize)
+        if (!self)
+            return;
+        if (m_lineBuffer.size() > kKeptLineBufferSize)
             m_lineBuffer = QByteArray();
+        if (m_partial.isEmpty() && m_partial.capacity() > kKeptLineBufferSize)
+            m_partial = QByteArray();
     });
 
     while (m_source->canReadLine()) {
-        const QByteArray json = readOneLine();
+        bool cut = false;
+        QByteArray json = readOneLine(&cut);
+        if (cut) {
+            // The line is still handled from what was kept.
+            json = QByteArray(json.constData(), json.size());
+            noteCutLine();
+            if (!self)
+                return;
+        }
 
         QJsonParseError parseError;
         const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
@@ -250,23 +288,46 @@ void ProcHandler::readLines()
         if (!self)
             return;
     }
+    // No whole line is left: the start of the next one leaves the device, so
+    // that an endless one costs no more than the cap.
+    if (takePartialLine())
+        noteCutLine();
 }
 
-QByteArray ProcHandler::readOneLine()
+QByteArray ProcHandler::readOneLine(bool *cut)
 {
-    // One whole line, however long, into a buffer that is kept between lines:
-    // a chatty child would otherwise cost an allocation and several
-    // reallocations per line.
-    qsizetype used = 0;
-    for (;;) {
-        if (m_lineBuffer.size() - used < 2)
-            m_lineBuffer.resize(qMax<qsizetype>(1024, m_lineBuffer.size() * 2));
-        const qint64 n = m_source->readLine(m_lineBuffer.data() + used, m_lineBuffer.size() - used);
-        if (n <= 0)
-            break;
-        used += qsizetype(n);
-        if (m_lineBuffer.at(used - 1) == '\n')
-            break;
+    // One line into a buffer that is kept between lines: a chatty child would
+    // otherwise cost an allocation and several reallocations per line. Its
+    // start may already have been taken out of the device.
+    *cut = false;
+    qsizetype used = m_partial.size();
+    if (used > 0) {
+        if (m_lineBuffer.size() < used + 2)
+            m_lineBuffer.resize(qMin(qMax<qsizetype>(1024, used * 2), kMaxLineLength + 1));
+        memcpy(m_lineBuffer.data(), m_partial.constData(), size_t(used));
+        m_partial.resize(0);
+    }
+    if (m_cutting) {
+        dropRestOfLine();   // the cut was noted when it was made
+    } else {
+        for (;;) {
+            if (used >= kMaxLineLength) {
+                *cut = true;
+                m_cutting = true;
+                dropRestOfLine();
+                break;
+            }
+            if (m_lineBuffer.size() - used < 2)
+                m_lineBuffer.resize(qMin(qMax<qsizetype>(1024, m_lineBuffer.size() * 2), kMaxLineLength + 1));
+            // readLine stores at most maxSize - 1 bytes: the line never passes the cap.
+            const qint64 n = m_source->readLine(m_lineBuffer.data() + used,
+                                                qMin(m_lineBuffer.size(), kMaxLineLength + 1) - used);
+            if (n <= 0)
+                break;
+            used += qsizetype(n);
+            if (m_lineBuffer.at(used - 1) == '\n')
+                break;
+        }
     }
 
     // The text is the line decoded from the local 8-bit encoding and encoded
@@ -279,6 +340,54 @@ QByteArray ProcHandler::readOneLine()
     if (high < 0x80)
         return QByteArray::fromRawData(data, used);
     return QString::fromLocal8Bit(data, used).toUtf8();
+}
+
+bool ProcHandler::takePartialLine()
+{
+    const qint64 available = m_source->bytesAvailable();
+    if (available <= 0)
+        return false;
+    if (m_cutting) {
+        m_source->skip(available);
+        return false;
+    }
+    const qint64 take = qMin<qint64>(available, kMaxLineLength - m_partial.size());
+    if (take > 0) {
+        const qsizetype before = m_partial.size();
+        // Grown by hand: QByteArray's own growth would overshoot the cap.
+        if (before + take > m_partial.capacity())
+            m_partial.reserve(qMin(kMaxLineLength, qMax(before + qsizetype(take), 2 * m_partial.capacity())));
+        m_partial.resize(before + qsizetype(take));
+        const qint64 n = m_source->read(m_partial.data() + before, take);
+        m_partial.resize(before + qsizetype(qMax<qint64>(n, 0)));
+    }
+    if (m_source->bytesAvailable() <= 0)
+        return false;
+    m_source->skip(m_source->bytesAvailable());
+    m_cutting = true;
+    return true;
+}
+
+void ProcHandler::dropRestOfLine()
+{
+    char chunk[16 * 1024];
+    for (;;) {
+        const qint64 n = m_source->readLine(chunk, sizeof chunk);
+        if (n <= 0)
+            return;   // the line feed has not come yet: still cutting
+        if (chunk[n - 1] == '\n') {
+            m_cutting = false;
+            return;
+        }
+    }
+}
+
+void ProcHandler::noteCutLine()
+{
+    qDebug("Output line longer than %lld bytes: cut", static_cast<long long>(kMaxLineLength));
+    emit receivedLog(nowText(), QStringLiteral("warning"),
+                     QStringLiteral("A line of output longer than %1 MiB was cut; the rest of it was dropped")
+                         .arg(kMaxLineLength / (1024 * 1024)));
 }
 
 void ProcHandler::askPrompt(quint64 generation)

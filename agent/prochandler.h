@@ -47,11 +47,18 @@ public:
     // had written them; for the fuzzer and tests. Answers still go to the child.
     void readFromForTesting(QIODevice *source);
 
+    // The longest line of output the handler keeps. A longer one is handled as
+    // its first kMaxLineLength bytes; the rest of it is dropped as it comes,
+    // so a child that never ends its line cannot fill the memory. Robot lists
+    // of many thousand robots stay far below it.
+    static constexpr qsizetype kMaxLineLength = 8 * 1024 * 1024;
+
     int kind() const { return m_kind; }
     QProcess *process() const { return m_process; }
     QString robotId() const { return m_robotId; }
-    // Bytes the line reader keeps between lines; for tests.
-    qsizetype lineBufferSizeForTesting() const { return m_lineBuffer.capacity(); }
+    // Bytes the line reader keeps between lines, the start of an unfinished
+    // line included; for tests.
+    qsizetype lineBufferSizeForTesting() const { return m_lineBuffer.capacity() + m_partial.capacity(); }
 
 signals:
     void receivedLog(QString time, QString level, QString msg);
@@ -73,9 +80,15 @@ private slots:
 
 private:
     void readLines();
-    // The next complete line as the UTF-8 bytes of its decoded text; valid
-    // until the next call.
-    QByteArray readOneLine();
+    // The next complete line, cut to kMaxLineLength, as the UTF-8 bytes of its
+    // decoded text; valid until the next call. `cut` tells whether this call
+    // cut the line.
+    QByteArray readOneLine(bool *cut);
+    // Moves the start of an unfinished line out of the device, keeping at
+    // most kMaxLineLength bytes of it; true when this call cut the line.
+    bool takePartialLine();
+    void dropRestOfLine();
+    void noteCutLine();
     void askPrompt(quint64 generation);
     void writeAnswer(const QString &answer);
 
@@ -93,6 +106,8 @@ private:
     std::vector<std::unique_ptr<RobotInfo>> m_records;
     static constexpr qsizetype kKeptLineBufferSize = 64 * 1024;
     QByteArray m_lineBuffer;
+    QByteArray m_partial;    // the start of a line whose line feed has not come
+    bool m_cutting = false;  // the line being read passed the cap: its rest goes
     // A prompt other than the password is asked from the event loop rather
     // than from inside QProcess's signal; until it is answered no further
     // line is read.

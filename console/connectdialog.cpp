@@ -92,6 +92,12 @@ ConnectDialog::ConnectDialog(ConsoleModel *model, QWidget *parent)
     connect(model, &ConsoleModel::workspaceAboutToBeRemoved, this, &ConnectDialog::workspaceRemoved);
     connect(model, &ConsoleModel::currentChanged, this, &ConnectDialog::showCurrent);
     connect(model, &ConsoleModel::notice, this, &ConnectDialog::present);
+    // A child's question other than the password is asked in the console's own look.
+    const QPointer<ConnectDialog> self(this);
+    model->setPromptHandler([self](const QString &label, QString *answer) {
+        return self && askMaskedText(self->m_boldFont, self->m_regularFont, QStringLiteral("Carrowvane"), label,
+                                     answer);
+    });
 
     connect(m_strip, &WorkspaceStrip::added, m_keyboard.get(), &ConsoleKeyboard::focusSignIn);
     connect(m_strip, &WorkspaceStrip::chosen, m_keyboard.get(), &ConsoleKeyboard::focusWorkspace);
@@ -103,7 +109,9 @@ ConnectDialog::ConnectDialog(ConsoleModel *model, QWidget *parent)
     connect(m_strip, &WorkspaceStrip::removeRequested, this, &ConnectDialog::confirmRemove);
     connect(m_pages, &PageArea::pageChanged, m_keyboard.get(), &ConsoleKeyboard::pageChanged);
     connect(m_pages, &PageArea::notFound, this, [this](const QString &text) {
-        showNotice(NoticeKind::Error, QStringLiteral("Not Found"), QStringLiteral("Cannot find \"%1\".").arg(text));
+        // The text in the sentence as one line, its direction its own.
+        showNotice(NoticeKind::Error, QStringLiteral("Not Found"),
+                   QStringLiteral("Cannot find \"%1\".").arg(shownName(text)));
     });
     showCurrent();
 }
@@ -176,7 +184,7 @@ void ConnectDialog::showCurrent()
 {
     WorkspaceSession *ws = m_model->current();
     if (ws)
-        m_ui->btn_workspace_name->setText(mnemonicSafe(ws->name()));
+        m_ui->btn_workspace_name->setText(mnemonicSafe(shownName(ws->name())));
     // The robots column shows once the workspace has signed in (or tried to).
     const bool column = ws && ws->hasCredentials();
     m_ui->tabBarWidget->setVisible(column);

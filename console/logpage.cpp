@@ -4,6 +4,7 @@
 #include "model/logstore.h"
 #include "model/robotconnection.h"
 #include "model/workspacesession.h"
+#include "plaintext.h"
 #include "qbutton.h"
 
 #include <QHBoxLayout>
@@ -168,7 +169,7 @@ LogPage::LogPage(RobotConnection *robot, const QFont &regular, const QFont &bold
     robotName->setStyleSheet(QStringLiteral("color: #fff; font-size: 1em;"));
     // Robot names come from the cloud: never interpret them as markup.
     robotName->setTextFormat(Qt::PlainText);
-    robotName->setText(robot->name());
+    robotName->setText(shownName(robot->name(), robot->id()));
     toolbarLayout->addWidget(robotName);
     toolbarLayout->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Fixed));
 
@@ -212,7 +213,7 @@ LogPage::LogPage(RobotConnection *robot, const QFont &regular, const QFont &bold
     m_view->setMaximumBlockCount(kMaxLogLines);
     m_view->setObjectName(QStringLiteral("log_view"));
     // Named by its robot, as the toolbar shows it; a name is plain text to a screen reader.
-    m_view->setAccessibleName(robot->name());
+    m_view->setAccessibleName(oneLineName(robot->name(), robot->id()));
     m_view->setAccessibleDescription(QStringLiteral("Log"));
     layout->addWidget(m_view);
     m_feeder = new Feeder(m_view);

@@ -2,6 +2,7 @@
 
 #include "model/robotconnection.h"
 #include "model/workspacesession.h"
+#include "plaintext.h"
 #include "rowdelegate.h"
 
 #include <QStringList>
@@ -255,9 +256,12 @@ QVariant RobotListModel::data(const QModelIndex &index, int role) const
         }
     }
     switch (role) {
+    // Names come from the cloud: one line, in a direction of their own; a
+    // name that shows nothing shows the robot's id.
     case Qt::DisplayRole:
+        return shownName(robot->name(), robot->id());
     case Qt::AccessibleTextRole:
-        return robot->name();
+        return oneLineName(robot->name(), robot->id());
     case IdRole:
         return robot->id();
     case Qt::AccessibleDescriptionRole:

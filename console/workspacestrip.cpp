@@ -103,9 +103,9 @@ void WorkspaceStrip::describe(WorkspaceSession *ws)
     // Names come from the cloud: drawn as plain text; the tool tip and a
     // screen reader get the whole name, the button its first two letters.
     const bool named = ws->isSignedIn();
-    button->setLetters(named ? ws->name().left(2).toUpper() : QStringLiteral("WS"));
-    button->setToolTip(named ? plainToolTip(ws->name()) : QString());
-    button->setAccessibleName(ws->name());
+    button->setLetters(named ? oneLineName(ws->name()).left(2).toUpper() : QStringLiteral("WS"));
+    button->setToolTip(named ? plainToolTip(shownName(ws->name())) : QString());
+    button->setAccessibleName(oneLineName(ws->name()));
     const int unread = ws->badgeCount();
     button->setBadgeCount(unread);
     // (Never empty: a reader would read the tool tip, the name again, instead.)

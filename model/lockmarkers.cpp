@@ -2,8 +2,34 @@
 
 #include "model/datapaths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+// A marker counts only as a regular file (or a link to one): what else may
+// sit under its name (a FIFO, a device, a folder) is never opened.
+bool isMarker(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+// Removes a marker; anything else under its name is left alone.
+bool removeMarker(const QString &path, QString *error)
+{
+    if (!isMarker(path))
+        return true;
+    QFile marker(path);
+    if (marker.remove())
+        return true;
+    *error = marker.errorString();
+    return false;
+}
+
+} // namespace
 
 namespace lockmarkers {
 
@@ -12,9 +38,38 @@ QString directory()
     return datapaths::dataFolder() + QStringLiteral("/tray/robots");
 }
 
-// Robot ids come from the cloud: an id that would name a file outside the
-// lock folder gets no marker at all.
 QString markerPath(const QString &robotId)
+{
+    // Ids come from the cloud and may hold anything ("/", "..", a device
+    // name). Encoded as the stand-ins name their lock files: ASCII letters,
+    // digits, "-", "_" and "." stay, every other character is "%" and four hex
+    // digits. A leading dot is encoded too (no hidden files, no "." or ".."),
+    // so that no two ids share a name.
+    QString name;
+    for (const QChar c : robotId) {
+        const bool plain = (c.unicode() < 128 && c.isLetterOrNumber()) || c == QLatin1Char('-')
+                           || c == QLatin1Char('_') || (c == QLatin1Char('.') && !name.isEmpty());
+        if (plain)
+            name += c;
+        else
+            name += QStringLiteral("%%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    // On Windows "CON", "NUL", "COM1"... name a device whatever extension follows.
+    static const QRegularExpression device(QStringLiteral("^(con|prn|aux|nul|com\\d|lpt\\d)(\\.|$)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (device.match(name).hasMatch())
+        name = QStringLiteral("%%1").arg(name.at(0).unicode(), 4, 16, QLatin1Char('0')) + name.mid(1);
+    // A file name holds at most 255 bytes: a long id keeps its start, and a
+    // digest of all of it tells it apart ("~" never comes out of the encoding).
+    constexpr qsizetype kMaxName = 200;
+    if (name.isEmpty() || name.size() > kMaxName) {
+        const QByteArray digest = QCryptographicHash::hash(robotId.toUtf8(), QCryptographicHash::Sha256).toHex();
+        name = name.left(128) + QLatin1Char('~') + QString::fromLatin1(digest);
+    }
+    return QDir::cleanPath(directory()) + QLatin1Char('/') + name + QStringLiteral(".lock");
+}
+
+QString legacyMarkerPath(const QString &robotId)
 {
     if (robotId.isEmpty() || robotId.contains(QLatin1Char('/')) || robotId.contains(QLatin1Char('\\'))
         || robotId.contains(QChar(0)))
@@ -28,23 +83,34 @@ QString markerPath(const QString &robotId)
 
 bool isLocked(const QString &robotId)
 {
-    const QString path = markerPath(robotId);
-    return !path.isEmpty() && QFile::exists(path);
+    if (robotId.isEmpty())
+        return false;
+    return isMarker(markerPath(robotId)) || isMarker(legacyMarkerPath(robotId));
 }
 
-bool setLocked(const QString &robotId, bool locked)
+bool setLocked(const QString &robotId, bool locked, QString *error)
 {
-    const QString path = markerPath(robotId);
-    if (path.isEmpty())
+    QString reason;
+    if (robotId.isEmpty())
         return false;
-    if (!locked)
-        return !QFile::exists(path) || QFile::remove(path);
-    QDir().mkpath(directory());
-    QFile marker(path);
-    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    marker.close();
-    return true;
+    if (locked && !isLocked(robotId)) {
+        QDir().mkpath(directory());
+        QFile marker(markerPath(robotId));
+        // NewOnly: what may sit under the name already (a FIFO, a device) is never opened.
+        if (marker.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            marker.close();
+        else
+            reason = marker.errorString();
+    } else if (!locked) {
+        // A marker under either name keeps the robot locked.
+        if (removeMarker(markerPath(robotId), &reason))
+            removeMarker(legacyMarkerPath(robotId), &reason);
+    }
+    if (isLocked(robotId) == locked)
+        return true;
+    if (error)
+        *error = reason.isEmpty() ? QStringLiteral("the lock folder holds something else under its name") : reason;
+    return false;
 }
 
 } // namespace lockmarkers

@@ -1,5 +1,6 @@
 #pragma once
-// Lock mode: an empty marker file per robot in the lock folder.
+// Lock mode: an empty marker file per robot in the lock folder, named by the
+// robot's id encoded into one plain file name.
 
 #include <QString>
 
@@ -7,10 +8,15 @@ namespace lockmarkers {
 
 // HOME/AppData/Local/Carrowvane/tray/robots
 QString directory();
-// The marker of a robot, or an empty string for an id that cannot have one.
+// The robot's marker: its id encoded into one file name of the lock folder.
 QString markerPath(const QString &robotId);
+// Markers written before ids were encoded were named by the id itself, when
+// that named a file inside the lock folder; they still count. Empty otherwise.
+QString legacyMarkerPath(const QString &robotId);
+// A marker under either name; only a regular file (or a link to one) counts.
 bool isLocked(const QString &robotId);
-// Creates or removes the marker; false when the file system refused.
-bool setLocked(const QString &robotId, bool locked);
+// Creates or removes the marker; false with the reason when the robot's lock
+// mode is not what was asked for afterwards.
+bool setLocked(const QString &robotId, bool locked, QString *error = nullptr);
 
 } // namespace lockmarkers

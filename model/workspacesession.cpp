@@ -246,8 +246,13 @@ void WorkspaceSession::robotsListed(const QList<RobotInfo> &robots, RobotConnect
     for (const RobotInfo &robot : robots) {
         if (robot.id.isEmpty())
             continue;
-        if (incoming.contains(robot.id)) {
-            qCWarning(lcWorkspace) << "The robot list names the robot id" << robot.id << "more than once";
+        // One row per id, the first entry's: the row, its log and its folder
+        // all name the same robot.
+        if (const RobotInfo *first = incoming.value(robot.id)) {
+            // (Quoted and escaped by the log: names may hold anything.)
+            qCWarning(lcWorkspace) << "The robot list names the robot id" << robot.id
+                                   << "more than once; shown is the first entry," << first->name << "not"
+                                   << robot.name;
             continue;
         }
         incoming.insert(robot.id, &robot);
@@ -532,8 +537,18 @@ bool WorkspaceSession::setRobotLocked(const QString &id, bool locked)
     RobotConnection *r = robot(id);
     if (!r)
         return false;
-    if (!lockmarkers::setLocked(id, locked))
-        qCWarning(lcWorkspace) << "Could not" << (locked ? "create" : "remove") << "the lock marker of robot" << id;
+    QString error;
+    if (!lockmarkers::setLocked(id, locked, &error)) {
+        // Nothing shows a mode that is not real: the menu reads the marker again.
+        qCWarning(lcWorkspace) << "Lock mode of robot" << id << "could not be changed:" << error;
+        emit m_console->notice({NoticeKind::Error, QStringLiteral("Lock Mode"),
+                                (locked ? QStringLiteral("Lock mode could not be turned on: %1")
+                                        : QStringLiteral("Lock mode could not be turned off: %1"))
+                                    .arg(error),
+                                Notice::When::Always, QString()});
+        emit r->lockChanged();
+        return false;
+    }
     emit r->lockChanged();
     // A running robot keeps the mode it was started with until it is restarted.
     if (!r->isOffline())

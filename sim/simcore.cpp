@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
+
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -468,6 +470,30 @@ int playScript(const QString &path, const QStringList &args)
             if (!unescape(arg, &text))
                 return scriptError(QStringLiteral("bad escape in: ") + line);
             writeRaw(text, cmd == QLatin1String("err"));
+        } else if (cmd == QLatin1String("repeat")) {
+            // "repeat N TEXT": TEXT N times, or for ever with N = 0 (until the
+            // reader goes), in writes of about 64 KiB.
+            const int blank = arg.indexOf(QLatin1Char(' '));
+            bool ok = false;
+            const qint64 times = arg.left(blank).toLongLong(&ok);
+            std::string text;
+            if (!ok || times < 0 || blank < 0 || !unescape(arg.mid(blank + 1), &text) || text.empty())
+                return scriptError(QStringLiteral("bad repeat: ") + line);
+            const size_t perWrite = std::max<size_t>(1, 64 * 1024 / text.size());
+            std::string batch;
+            for (size_t i = 0; i < perWrite; ++i)
+                batch += text;
+            for (qint64 left = times; times == 0 || left > 0;) {
+                if (times != 0 && left < qint64(perWrite)) {
+                    std::string rest;
+                    for (qint64 i = 0; i < left; ++i)
+                        rest += text;
+                    writeRaw(rest);
+                    break;
+                }
+                writeRaw(batch);
+                left -= qint64(perWrite);
+            }
         } else if (cmd == QLatin1String("expect")) {
             std::string wanted;
             if (!unescape(arg, &wanted))

@@ -18,6 +18,7 @@
 #include "console/consolekeyboard.h"
 #include "model/consolemodel.h"
 #include "globals.h"
+#include "plaintext.h"
 #include "platform.h"
 #include "statusdialog.h"
 
@@ -279,7 +280,8 @@ bool Tray::checkAutoStart()
 
 void Tray::connected(QString workspace)
 {
-    showMessage(tr("Carrowvane"), tr("Robot connected to ") + workspace);
+    // The name comes from the cloud: one line, its direction its own.
+    showMessage(tr("Carrowvane"), tr("Robot connected to ") + shownName(workspace));
 }
 
 void Tray::minimizedToTray()

@@ -6,9 +6,13 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -121,6 +125,21 @@ void finishButtonRow(QHBoxLayout *row)
     row->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Minimum));
 }
 
+// Two answers side by side, centred; only the default one takes Return.
+std::pair<QButton *, QButton *> addAnswerButtons(QHBoxLayout *row, const QString &first,
+                                                 const QString &second, bool firstIsDefault)
+{
+    QButton *a = dialogButton(first);
+    QButton *b = dialogButton(second);
+    row->addWidget(a);
+    row->addWidget(b);
+    finishButtonRow(row);
+    a->setAutoDefault(false);
+    b->setAutoDefault(false);
+    (firstIsDefault ? a : b)->setDefault(true);
+    return {a, b};
+}
+
 } // namespace
 
 QDialog *showNoticeDialog(const QFont &bold, const QFont &regular, int kind,
@@ -151,16 +170,9 @@ QDialog *askQuestionDialog(const QFont &bold, const QFont &regular, int kind,
     QHBoxLayout *row = nullptr;
     QDialog *dialog = buildDialog(bold, regular, kind, title, text, &row);
 
-    QButton *yes = dialogButton(QStringLiteral("Yes"));
-    QButton *no = dialogButton(QStringLiteral("No"));
-    row->addWidget(yes);
-    row->addWidget(no);
-    finishButtonRow(row);
     // Questions ask before doing something (removing, restarting): Return and
     // the first focus give the answer that does nothing.
-    yes->setAutoDefault(false);
-    no->setAutoDefault(false);
-    no->setDefault(true);
+    const auto [yes, no] = addAnswerButtons(row, QStringLiteral("Yes"), QStringLiteral("No"), false);
 
     if (onClosed)
         QObject::connect(dialog, &QDialog::finished, dialog, [onClosed] { onClosed(); });
@@ -182,4 +194,42 @@ QDialog *askQuestionDialog(const QFont &bold, const QFont &regular, int kind,
     dialog->show();
     no->setFocus(Qt::OtherFocusReason);
     return dialog;
+}
+
+bool askMaskedText(const QFont &bold, const QFont &regular, const QString &title,
+                   const QString &label, QString *answer)
+{
+    QHBoxLayout *row = nullptr;
+    // Owned here: the answer is read after the dialog has closed.
+    std::unique_ptr<QDialog> dialog(buildDialog(bold, regular, 1, title, label, &row));
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->setWindowTitle(title);
+
+    auto *panel = dialog->findChild<QWidget *>(QStringLiteral("dialog_widget"));
+    auto *field = new QLineEdit(panel);
+    field->setObjectName(QStringLiteral("dialog_field"));
+    field->setFont(regular);
+    field->setEchoMode(QLineEdit::Password);
+    field->setAccessibleName(label);
+    field->setStyleSheet(QStringLiteral(
+        "QLineEdit{font-size: 1em; color: #fff; background-color: #40444b; padding: 4px; "
+        "border: 1px solid #32353b; border-radius: 4px; min-width: 180px;} "
+        "QLineEdit:focus{border: 1px solid #c0cdda;}"));
+    auto *fieldRow = new QHBoxLayout();
+    fieldRow->setContentsMargins(8, 0, 8, 8);
+    fieldRow->addWidget(field);
+    // Between the text and the buttons, which come last.
+    auto *panelLayout = qobject_cast<QBoxLayout *>(panel->layout());
+    panelLayout->insertLayout(panelLayout->count() - 1, fieldRow);
+
+    // Return in the field answers.
+    const auto [ok, cancel] = addAnswerButtons(row, QStringLiteral("OK"), QStringLiteral("Cancel"), true);
+    QObject::connect(ok, &QPushButton::clicked, dialog.get(), &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog.get(), &QDialog::reject);
+
+    field->setFocus(Qt::OtherFocusReason);
+    if (dialog->exec() != QDialog::Accepted)
+        return false;
+    *answer = field->text();
+    return true;
 }

@@ -23,3 +23,9 @@ QDialog *askQuestionDialog(const QFont &bold, const QFont &regular, int kind,
                            const QString &title, const QString &text,
                            std::function<void(bool)> callback,
                            std::function<void()> onClosed = {});
+
+// Asks for an answer the user types masked (a password, a secret), in the
+// same look, with "OK" and "Cancel"; modal, in a nested event loop. The field
+// starts empty. Returns false when the user cancels (Cancel, Escape).
+bool askMaskedText(const QFont &bold, const QFont &regular, const QString &title,
+                   const QString &label, QString *answer);

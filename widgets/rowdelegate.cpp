@@ -104,6 +104,9 @@ void TreeRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const Layout l = layoutFor(option, index);
     const QFont font = rowFont(option.font);
     painter->save();
+    // Whatever a name holds (piles of combining marks reach far above and
+    // below their line), it stays inside its own row.
+    painter->setClipRect(option.rect, Qt::IntersectClip);
     painter->setFont(font);
     painter->setRenderHint(QPainter::Antialiasing);
 

@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +49,8 @@ private slots:
 
     void lineInTwoPieces();
     void hugeLineGivesBackItsMemory();
+    void endlessLineIsCut();
+    void floodWhileAskingIsDropped();
     void authFailedStopsReading();
     void automaticChoiceStopsReading();
     void passwordNeverLoggedOrShown();
@@ -66,6 +69,10 @@ private:
     // Starts the scripted stand-in on a fresh handler.
     void startScript(const QString &steps);
     void writeToChild(const QByteArray &bytes) { m_handler->process()->write(bytes); }
+    // The most bytes of the child's output held at once (by the handler and
+    // its process object), seen after every chunk the handler has read.
+    qsizetype watchHeldBytes();
+    qsizetype m_mostHeld = 0;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Recorder> m_rec;
@@ -357,6 +364,79 @@ void TestProcHandler::hugeLineGivesBackItsMemory()
              qPrintable(QString::number(m_handler->lineBufferSizeForTesting())));
 }
 
+qsizetype TestProcHandler::watchHeldBytes()
+{
+    m_mostHeld = 0;
+    // Connected after the handler's own reader: runs once it has had its turn.
+    connect(m_handler->process(), &QProcess::readyReadStandardOutput, m_handler.get(), [this] {
+        m_mostHeld = qMax(m_mostHeld, qsizetype(m_handler->process()->bytesAvailable())
+                                          + m_handler->lineBufferSizeForTesting());
+    });
+    // What may be held: the kept start of a cut line, and one chunk read from the pipe.
+    return ProcHandler::kMaxLineLength + 1024 * 1024;
+}
+
+void TestProcHandler::endlessLineIsCut()
+{
+    // 24 MiB of one log message, then its end and one more line.
+    const qsizetype limit = watchHeldBytes();
+    startScript(QStringLiteral("out {\"level\":\"info\",\"msg\":\"\n"
+                               "repeat 24576 %1\n"
+                               "out \",\"time\":\"T\"}\\n{\"level\":\"info\",\"msg\":\"after\",\"time\":\"T\"}\\n\n"
+                               "hang\n")
+                    .arg(QString(1024, QLatin1Char('x'))));
+    QTRY_VERIFY_WITH_TIMEOUT(m_rec->events.contains(QStringLiteral("log:T|info|after")), 60000);
+
+    QVERIFY2(m_mostHeld <= limit, qPrintable(QString::number(m_mostHeld)));
+    // Noted once, when the cut was made; the cut line is no message any more.
+    QCOMPARE(m_rec->events.size(), 2);
+    static const QRegularExpression note(QStringLiteral(
+        R"(^log:\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\|warning\|)"
+        R"(A line of output longer than 8 MiB was cut; the rest of it was dropped$)"));
+    QVERIFY2(note.match(m_rec->events.at(0)).hasMatch(), qPrintable(m_rec->events.at(0).left(200)));
+    QCOMPARE(m_rec->events.at(1), QStringLiteral("log:T|info|after"));
+}
+
+void TestProcHandler::floodWhileAskingIsDropped()
+{
+    // A child that asks a question, then writes 12 MiB of log lines before it
+    // reads the answer.
+    const qsizetype limit = watchHeldBytes();
+    const QString dropped = QStringLiteral("Output dropped while waiting for an answer: more than 8 MiB");
+    auto notes = [&] {
+        int n = 0;
+        for (const QString &e : std::as_const(m_rec->events))
+            n += e.endsWith(QStringLiteral("|warning|") + dropped);
+        return n;
+    };
+    m_handler->setPromptHandler([&](const QString &, QString *answer) {
+        if (!QTest::qWaitFor([&] { return notes() > 0; }, 30000))
+            return false;   // never answered: the child waits, the test fails
+        *answer = QStringLiteral("typed");
+        return true;
+    });
+    startScript(QStringLiteral("out {\"status\":\"waiting_input\",\"msg\":\"Vault\"}\\n\n"
+                               "repeat 300000 {\"level\":\"info\",\"msg\":\"flood\",\"time\":\"T\"}\\n\n"
+                               "expect typed\n")
+                + kSentinel + QStringLiteral("\nexpect end\nexit 0\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_rec->events.contains(kSentinelEvent), 60000);
+    writeToChild("end\n");
+    QTRY_VERIFY_WITH_TIMEOUT(m_rec->hasExited(), 15000);
+    QCOMPARE(m_rec->events.last(), exitEvent(0, QProcess::NormalExit));   // the answer got through
+
+    QVERIFY2(m_mostHeld <= limit, qPrintable(QString::number(m_mostHeld)));
+    QCOMPARE(notes(), 1);
+    // What was kept is whole lines: the line dropped halfway left nothing behind.
+    int floodLines = 0;
+    for (const QString &e : std::as_const(m_rec->events)) {
+        if (e == QLatin1String("log:T|info|flood"))
+            ++floodLines;
+        else
+            QVERIFY2(e.endsWith(dropped) || e == kSentinelEvent || e.startsWith(QLatin1String("exit:")), qPrintable(e));
+    }
+    QVERIFY(floodLines < 300000);
+}
+
 void TestProcHandler::defaultPromptIsMaskedInputDialog()
 {
     m_handler->setPromptHandler(nullptr);   // the real dialog
@@ -389,8 +469,8 @@ void TestProcHandler::defaultPromptIsMaskedInputDialog()
     QCOMPARE(title, QStringLiteral("Carrowvane"));
     QCOMPARE(label, QStringLiteral("Vault secret"));
     QCOMPARE(echo, QLineEdit::Password);
-    QCOMPARE(initial, QDir(QDir::homePath()).dirName());
-    QVERIFY(!initial.isEmpty());
+    // Masked, so empty: an answer the user cannot see is one the user typed.
+    QCOMPARE(initial, QString());
 }
 
 void TestProcHandler::promptHoldsFurtherLines()

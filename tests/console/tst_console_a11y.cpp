@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "decoration.h"
+#include "plaintext.h"
 #include "qgrip.h"
 #include "titlebar.h"
 #include "workspacefixture.h"
@@ -266,9 +267,10 @@ private slots:
         Board b(QStringLiteral("Acme"), robot);
         b.acme->name = workspace;
         ConsoleTestAccess::handleWSClicked(b.dlg, b.acme->id);
-        QCOMPARE(accessibleName(workspaceButton(b.acme)), workspace);
+        // Read as the text itself, on one line as the screen shows it.
+        QCOMPARE(accessibleName(workspaceButton(b.acme)), oneLineName(workspace));
         Session *s = b.showLog({});
-        QCOMPARE(accessibleName(s->logView), robot);
+        QCOMPARE(accessibleName(s->logView), oneLineName(robot));
     }
 
     void unreadCountIsToldWithTheButton()

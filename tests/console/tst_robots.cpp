@@ -3,6 +3,7 @@
 // notice, log folders, and that nothing of a finished connection stays
 // behind. (The rules themselves are tested on the model, tst_consolemodel.)
 
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QPointer>
 #include <QSignalSpy>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <sys/stat.h>
 
 #include "consolefixture.h"
 
@@ -35,6 +37,12 @@ bool looksConnected(RobotTree *tree, const QString &id)
     return ct::rowIndex(tree, id).data(TreeRole::Connected).toBool();
 }
 
+QStringList lockFolderEntries()
+{
+    return QDir(lockmarkers::directory())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 int objectCount(ConnectDialog &window)
 {
     return int(window.findChildren<QObject *>().size() + QApplication::allWidgets().size());
@@ -54,6 +62,10 @@ private slots:
     void headingMenuConnectsAndDisconnectsAll();
     void connectAllRemembersEveryRobot();
     void lockedRobotIsOfferedUnlock();
+    void lockModeForAnyId_data();
+    void lockModeForAnyId();
+    void oddThingsUnderTheMarkerName_data();
+    void oddThingsUnderTheMarkerName();
     void lockingConnectedRobotAsksFirst_data();
     void lockingConnectedRobotAsksFirst();
     void disconnectShowsNoRobotsThenAnEmptyOfflinePage();
@@ -220,6 +232,146 @@ void TestRobots::lockedRobotIsOfferedUnlock()
     QVERIFY(ct::entry(ct::openMenu(tree, "r1"), "Unlock"));
     tree->rowMenu()->close();
     QVERIFY(ct::openDialogs().isEmpty());
+}
+
+void TestRobots::lockModeForAnyId_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<QString>("oldMarker");   // stored before ids were encoded
+    const QString longId(300, QLatin1Char('r'));
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(longId.toUtf8(), QCryptographicHash::Sha256).toHex());
+    QTest::newRow("slash") << "a/b" << "a%002fb.lock" << QString();
+    QTest::newRow("dot dot") << ".." << "%002e..lock" << QString();
+    QTest::newRow("climbing") << "../../evil" << "%002e.%002f..%002fevil.lock" << QString();
+    QTest::newRow("backslash and blank") << "a\\b c" << "a%005cb%0020c.lock" << QString();
+    QTest::newRow("percent") << "a%002fb" << "a%0025002fb.lock" << QString();
+    QTest::newRow("device name") << "CON" << "%0043ON.lock" << QString();
+    QTest::newRow("not ASCII") << "\u0440\u043e\u0431\u043e\u0442"
+                               << "%0440%043e%0431%043e%0442.lock" << QString();
+    QTest::newRow("long") << longId << QString(128, QLatin1Char('r')) + "~" + digest + ".lock" << QString();
+    QTest::newRow("stored under the old name") << "x y" << "x%0020y.lock" << "x y.lock";
+}
+
+void TestRobots::lockModeForAnyId()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, marker);
+    QFETCH(QString, oldMarker);
+    QVERIFY(simcloud::write({{id, "Odd"}}));
+    if (!oldMarker.isEmpty()) {
+        QVERIFY(QDir().mkpath(lockmarkers::directory()));
+        QVERIFY(cvtest::writeFile(lockmarkers::directory() + "/" + oldMarker, {}));
+    }
+    ct::Console c;
+    WorkspaceSession *ws = c.current();
+    RobotTree *tree = c.tree(ws);
+    QVERIFY(ct::signIn(c, ws));
+    QVERIFY(ct::rowIndex(tree, id).isValid());
+    QCOMPARE(lockmarkers::markerPath(id), lockmarkers::directory() + "/" + marker);
+
+    if (oldMarker.isEmpty()) {
+        QVERIFY(!ct::rowIndex(tree, id).data(TreeRole::Locked).toBool());
+        // From the row's menu before the row was ever chosen.
+        QVERIFY(ct::choose(tree, id, "Lock"));
+        QCOMPARE(lockFolderEntries(), QStringList{marker});
+    } else {
+        QCOMPARE(lockFolderEntries(), QStringList{oldMarker});
+    }
+    QVERIFY(lockmarkers::isLocked(id));
+    QVERIFY(ct::rowIndex(tree, id).data(TreeRole::Locked).toBool());
+    QVERIFY(ct::offers(tree, id, "Unlock"));
+
+    QVERIFY(ct::choose(tree, id, "Connect"));
+    QVERIFY(ct::runnerArguments(ws, id).contains("--lock"));
+    QVERIFY(ct::waitConnected(ws, id));
+    QVERIFY(ct::rowIndex(tree, id).data(TreeRole::Locked).toBool());
+    // The stand-in runner says it was started in lock mode.
+    QTRY_VERIFY(ct::blocks(c.logPage()->view()).join('\n').contains("Robot Odd connected, lock mode"));
+
+    // Unlocked while connected: every marker of the robot goes at once.
+    QVERIFY(ct::choose(tree, id, "Unlock"));
+    QVERIFY(ct::pressButton("No"));
+    QCOMPARE(lockFolderEntries(), QStringList());
+    QVERIFY(!lockmarkers::isLocked(id));
+    QVERIFY(ct::offers(tree, id, "Lock"));
+    QVERIFY(!QFile::exists(QDir::homePath() + "/AppData/Local/Carrowvane/evil.lock"));
+}
+
+// Only a regular file (or a link to one) under the marker's name means lock
+// mode; nothing else is opened, followed into or removed, and nothing hangs.
+void TestRobots::oddThingsUnderTheMarkerName_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("FIFO") << "fifo" << false;
+    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("link to a device") << "device" << false;
+    QTest::newRow("dangling link") << "dangling" << false;
+    QTest::newRow("link to a regular file") << "file" << true;
+}
+
+void TestRobots::oddThingsUnderTheMarkerName()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, locked);
+    QVERIFY(QDir().mkpath(lockmarkers::directory()));
+    const QString marker = lockmarkers::directory() + "/r1.lock";
+    const QString target = QDir::homePath() + "/marker-target";
+    QFile::remove(target);
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(marker).constData(), 0600), 0);
+    else if (kind == "folder")
+        QVERIFY(QDir().mkpath(marker));
+    else if (kind == "device")
+        QVERIFY(QFile::link("/dev/zero", marker));
+    else if (kind == "dangling")
+        QVERIFY(QFile::link(target, marker));
+    else if (kind == "file")
+        QVERIFY(cvtest::writeFile(target, "kept") && QFile::link(target, marker));
+    const auto untouched = [&] {
+        const QFileInfo info(marker);
+        if (kind == "fifo")
+            return info.exists() && !info.isFile() && !info.isDir() && !info.isSymLink();
+        if (kind == "folder")
+            return info.isDir();
+        return info.isSymLink() && info.symLinkTarget() == (kind == "device" ? "/dev/zero" : target);
+    };
+
+    ct::Console c;
+    WorkspaceSession *ws = c.current();
+    RobotTree *tree = c.tree(ws);
+    QVERIFY(ct::signIn(c, ws));
+    QCOMPARE(lockmarkers::isLocked("r1"), locked);
+    QCOMPARE(ct::rowIndex(tree, "r1").data(TreeRole::Locked).toBool(), locked);
+    QVERIFY(ct::choose(tree, "r1", "Connect"));
+    QCOMPARE(ct::runnerArguments(ws, "r1").contains("--lock"), locked);
+    QVERIFY(ct::waitConnected(ws, "r1"));
+
+    if (locked) {
+        // Unlocking removes the link, never what it points to.
+        QVERIFY(ct::choose(tree, "r1", "Unlock"));
+        QVERIFY(ct::pressButton("No"));
+        QVERIFY(!QFileInfo(marker).isSymLink());
+        QCOMPARE(cvtest::readFile(target), QByteArray("kept"));
+        QVERIFY(!lockmarkers::isLocked("r1"));
+        return;
+    }
+    // Locking cannot make a marker there: the user is told, and the menu and
+    // the icon keep showing what is so.
+    QVERIFY(ct::choose(tree, "r1", "Lock"));
+    QDialog *notice = nullptr;
+    QTRY_VERIFY((notice = ct::openDialog("OK")) != nullptr);
+    QVERIFY(ct::dialogTexts(notice).contains("Lock Mode"));
+    QVERIFY(ct::dialogTexts(notice).join('\n').contains("Lock mode could not be turned on: "));
+    QVERIFY(!ct::openDialog("Yes"));   // no restart is offered
+    QVERIFY(ct::pressButton("OK"));
+    QVERIFY(ct::offers(tree, "r1", "Lock"));
+    QVERIFY(!ct::rowIndex(tree, "r1").data(TreeRole::Locked).toBool());
+    QVERIFY(!lockmarkers::isLocked("r1"));
+    QVERIFY(untouched());
+    QVERIFY(!QFile::exists(target));
 }
 
 void TestRobots::lockingConnectedRobotAsksFirst_data()
@@ -429,13 +581,15 @@ void TestRobots::cloudNamesStayInsideOwnFolders()
     QCOMPARE(odd->name(), QStringLiteral("../../x"));
     for (const char *id : {"../../evil", "ok"}) {
         QVERIFY(ct::choose(c.tree(odd), id, "Logs"));
-        ct::choose(c.tree(odd), id, "Lock");
+        QVERIFY(ct::choose(c.tree(odd), id, "Lock"));
     }
     QVERIFY(recorder.opened.isEmpty());
     const QString appData = QDir::homePath() + "/AppData/Local/Carrowvane";
     QVERIFY(!QFile::exists(appData + "/evil.lock"));
     QVERIFY(!QFile::exists(lockmarkers::directory() + "/../../evil.lock"));
-    QVERIFY(QFile::exists(lockmarkers::directory() + "/ok.lock"));
+    // Both robots are locked, each by a marker inside the lock folder.
+    QCOMPARE(lockFolderEntries(), QStringList({"%002e.%002f..%002fevil.lock", "ok.lock"}));
+    QVERIFY(lockmarkers::isLocked("../../evil"));
     QVERIFY(lockmarkers::isLocked("ok"));
     QDesktopServices::unsetUrlHandler("file");
 }

@@ -2,16 +2,19 @@
 // through every surface of the console that shows them: shown as the very
 // text, never as markup, a mnemonic or a file to read.
 
+#include "plaintext.h"
 #include "robotsfixture.h"
 
 #include <QHBoxLayout>
 #include <QImage>
-#include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextDocument>
 #include <QTimer>
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <QToolTip>
 
 #include <fcntl.h>
@@ -142,6 +145,7 @@ private slots:
     void hostileNames();
     void hostilePrompt_data();
     void hostilePrompt();
+    void duplicateIdsGetOneRow();
 };
 
 void TestUntrusted::initTestCase()
@@ -180,6 +184,13 @@ void TestUntrusted::hostileNames_data()
     QTest::newRow("right to left") << QStringLiteral("\u0645\u0631\u062d\u0628\u0627 \u202egnp.exe <b>x</b>");
     QTest::newRow("blanks") << QStringLiteral("  two  blanks  ");
     QTest::newRow("empty") << QString();
+    QTest::newRow("line breaks") << QStringLiteral("Invoice\nBot\r\nTwo\u2028Three");
+    QTest::newRow("override") << QStringLiteral("\u202eevil txt.exe");
+    QTest::newRow("nothing visible") << QStringLiteral(" \u200b\t ");
+    QString pile = QStringLiteral("Z");
+    for (int i = 0; i < 40; ++i)
+        pile += QStringLiteral("\u0301\u0316");
+    QTest::newRow("combining pile") << pile;
 }
 
 void TestUntrusted::hostileNames()
@@ -195,22 +206,29 @@ void TestUntrusted::hostileNames()
     QVERIFY(rt::signIn(ws));
     QCOMPARE(ws->name, name);
 
+    // Every surface shows the name on one line, without forced directions,
+    // isolated when it reads right to left; a robot's empty name as its id.
+    const QString robotShown = shownName(name, QStringLiteral("r1"));
+    const QString workspaceShown = shownName(name);
+    QVERIFY(!robotShown.contains(QLatin1Char('\n')) && !robotShown.contains(QChar(0x202e)));
+    QVERIFY(!robotShown.trimmed().isEmpty());
+
     // The robot row.
     TreeItem *row = rt::rowFor(ws, QStringLiteral("r1"));
     QVERIFY(row);
     // Painted by the tree's delegate as plain text, and what a screen reader reads.
     QCOMPARE(row->name(), name);
-    QCOMPARE(row->item()->text(0), name);
-    QCOMPARE(row->item()->data(0, Qt::AccessibleTextRole).toString(), name);
+    QCOMPARE(row->item()->text(0), robotShown);
+    QCOMPARE(row->item()->data(0, Qt::AccessibleTextRole).toString(), oneLineName(name, QStringLiteral("r1")));
 
     // The workspace button (two letters), its tool tip and the panel heading.
     auto *button = qobject_cast<QAbstractButton *>(ws->buttonLayout->itemAt(1)->widget());
     QVERIFY(button);
-    QCOMPARE(shownButtonText(button->text()), name.left(2).toUpper());
-    QCOMPARE(shownToolTip(button->toolTip()), name);
+    QCOMPARE(shownButtonText(button->text()), oneLineName(name).left(2).toUpper());
+    QCOMPARE(shownToolTip(button->toolTip()), workspaceShown);
     auto *heading = dlg.findChild<QPushButton *>(QStringLiteral("btn_workspace_name"));
     QVERIFY(heading);
-    QCOMPARE(shownButtonText(heading->text()), name);
+    QCOMPARE(shownButtonText(heading->text()), workspaceShown);
 
     // The robot's log page: its name in the toolbar and a log line.
     ws->tree->setCurrentItem(rt::itemFor(ws, QStringLiteral("r1")), 0,
@@ -219,9 +237,15 @@ void TestUntrusted::hostileNames()
     QVERIFY(s && s->logPage);
     QLabel *robotName = labelWithName(s->logPage, QStringLiteral("robot_name"));
     QVERIFY(robotName);
-    QCOMPARE(shownLabelText(robotName), name);
+    QCOMPARE(shownLabelText(robotName), robotShown);
     ConsoleTestAccess::receivedLog(dlg, s, QStringLiteral("T"), QStringLiteral("info"), name);
-    QTRY_VERIFY(rt::blocks(s->logView).contains(QStringLiteral("T INFO ") + name));
+    // A log line is the robot's own text, line breaks and all.
+    const QStringList pieces = (QStringLiteral("T INFO ") + name)
+                                   .split(QRegularExpression(QStringLiteral(R"([\r\n\x{2028}\x{2029}])")),
+                                          Qt::SkipEmptyParts);
+    QTRY_VERIFY(std::all_of(pieces.cbegin(), pieces.cend(), [s](const QString &piece) {
+        return rt::blocks(s->logView).join(QLatin1Char('\n')).contains(piece);
+    }));
 
     // A search for the name that finds nothing: the notice repeats it as typed.
     if (!name.isEmpty()) {
@@ -233,7 +257,7 @@ void TestUntrusted::hostileNames()
         QTRY_VERIFY((notice = openDialogWithLabel(QStringLiteral("Not Found"))) != nullptr);
         QLabel *text = notice->findChild<QLabel *>(QStringLiteral("dialog_text"));
         QVERIFY(text);
-        QCOMPARE(shownLabelText(text), QStringLiteral("Cannot find \"zz%1\".").arg(name));
+        QCOMPARE(shownLabelText(text), QStringLiteral("Cannot find \"%1\".").arg(shownName(search->text())));
         notice->grab();
     }
 
@@ -268,16 +292,20 @@ void TestUntrusted::hostilePrompt()
     const rt::ScriptedRunner script(("out " + outLine + "\\n\nhang\n").toUtf8());
 
     QString shown;
+    QString initial = QStringLiteral("<no field>");
     bool painted = false;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
-        auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
-        if (!dialog || painted)
+        // The console's own masked question, in the look of its other dialogs.
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        auto *field = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("dialog_field")) : nullptr;
+        if (!field || painted)
             return;
         for (QLabel *label : dialog->findChildren<QLabel *>()) {
             if (label->text() == name)
                 shown = shownLabelText(label);
         }
+        initial = field->text();
         dialog->grab();
         painted = true;
         dialog->reject();
@@ -290,7 +318,32 @@ void TestUntrusted::hostilePrompt()
     s->signInButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(painted, 15000);
     QCOMPARE(shown, name);
+    QCOMPARE(initial, QString());
     QVERIFY2(!watch.wasRead(), "a prompt made the console read a file");
+}
+
+// A list that names one id twice: one row, the first entry's, whose name the
+// row, the log page and the log folder share; the duplicate is reported.
+void TestUntrusted::duplicateIdsGetOneRow()
+{
+    QVERIFY(rt::writeCloud({{"d", "First"}, {"e", ""}, {"d", "Second"}}));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("robot id \"d\" more than once; shown is the first "
+                                                           "entry, \"First\", not \"Second\"")));
+    ConnectDialog dlg;
+    Workspace *ws = dlg.currentWs();
+    QVERIFY(rt::signIn(ws));
+    QCOMPARE(rt::visibleRobotIds(ws), QStringList({"d", "e"}));
+    QCOMPARE(rt::rowFor(ws, "d")->item()->text(0), QStringLiteral("First"));
+    QCOMPARE(rt::rowFor(ws, "e")->item()->text(0), QStringLiteral("e"));   // no name: its id
+
+    rt::rowFor(ws, "d")->connectEntry()->trigger();
+    QVERIFY(rt::waitConnected(ws, "d"));
+    Session *s = ws->session(QStringLiteral("d"));
+    QCOMPARE(s->robot->name, QStringLiteral("First"));
+    QCOMPARE(labelWithName(s->logPage, QStringLiteral("robot_name"))->text(), QStringLiteral("First"));
+    QCOMPARE(ConnectDialog::logFolder(ws->name, s->robot->name),
+             QDir::homePath() + QStringLiteral("/AppData/Local/Carrowvane/logs/Acme/First"));
 }
 
 QTEST_MAIN(TestUntrusted)

@@ -7,6 +7,8 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <QPointer>
 #include <QtTest>
 
@@ -96,6 +98,8 @@ private slots:
     void answeredQuestionClearsFlag();
     void answerThatOpensNoticeKeepsFlag();
     void repeatedQuestionsDoNotPileUp();
+    void maskedQuestion_data();
+    void maskedQuestion();
 
 private:
     QFont m_bold;
@@ -368,6 +372,70 @@ void TestDialogs::repeatedQuestionsDoNotPileUp()
         QDialog *n = showNoticeDialog(m_bold, m_regular, 0, QStringLiteral("t"), QStringLiteral("x"));
         QTest::mouseClick(buttonText(n, QStringLiteral("OK")), Qt::LeftButton);
     }
+    QTRY_COMPARE(openDialogs(), 0);
+}
+
+// A child's question other than the password: masked, so it starts empty
+// (nobody could check what it held), in the look of the other dialogs.
+void TestDialogs::maskedQuestion_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("button");   // empty: Return in the field
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("OK") << "s3cret" << "OK" << true;
+    QTest::newRow("Return") << "vault key" << QString() << true;
+    QTest::newRow("nothing typed") << QString() << "OK" << true;
+    QTest::newRow("Cancel") << "s3cret" << "Cancel" << false;
+}
+
+void TestDialogs::maskedQuestion()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, button);
+    QFETCH(bool, answered);
+
+    QString initial = QStringLiteral("<not seen>");
+    QString title, text;
+    QStringList buttons;
+    QLineEdit::EchoMode echo = QLineEdit::Normal;
+    bool framed = true;
+    bool fieldHasFocus = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        auto *field = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("dialog_field")) : nullptr;
+        if (!field || !field->hasFocus())
+            return;
+        poll.stop();
+        initial = field->text();
+        echo = field->echoMode();
+        fieldHasFocus = true;
+        framed = !(dialog->windowFlags() & Qt::FramelessWindowHint)
+                 || !dialog->findChild<QWidget *>(QStringLiteral("dialog_widget"));
+        title = dialog->findChild<QLabel *>(QStringLiteral("dialog_title"))->text();
+        auto *label = dialog->findChild<QLabel *>(QStringLiteral("dialog_text"));
+        text = label->textFormat() == Qt::PlainText ? label->text() : QStringLiteral("<rich text>");
+        buttons = buttonTexts(dialog);
+        QTest::keyClicks(field, typed);
+        if (button.isEmpty())
+            QTest::keyClick(field, Qt::Key_Return);
+        else
+            buttonText(dialog, button)->click();
+    });
+    poll.start(10);
+
+    QString answer = QStringLiteral("<untouched>");
+    const bool result = askMaskedText(m_bold, m_regular, QStringLiteral("Carrowvane"),
+                                      QStringLiteral("<b>Vault</b> secret"), &answer);
+    QVERIFY(fieldHasFocus);
+    QCOMPARE(initial, QString());
+    QCOMPARE(echo, QLineEdit::Password);
+    QVERIFY(!framed);
+    QCOMPARE(title, QStringLiteral("Carrowvane"));
+    QCOMPARE(text, QStringLiteral("<b>Vault</b> secret"));
+    QCOMPARE(buttons, QStringList({"OK", "Cancel"}));
+    QCOMPARE(result, answered);
+    QCOMPARE(answer, answered ? typed : QStringLiteral("<untouched>"));
     QTRY_COMPARE(openDialogs(), 0);
 }
 

@@ -2,6 +2,7 @@
 // entry, the painted look of each state, unread badge, tool tips, menus from
 // mouse and keyboard, what a screen reader reads, and the built tree.
 
+#include "plaintext.h"
 #include "treewidgets.h"
 
 #include <QAccessible>
@@ -11,6 +12,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTextDocument>
@@ -115,6 +117,9 @@ private slots:
     void description_data();
     void description();
     void paintedLook();
+    void namesShowOnOneLineAsThemselves_data();
+    void namesShowOnOneLineAsThemselves();
+    void paintStaysInsideTheRow();
     void toolTips();
     void headerMenu();
     void menusFromMouseAndKeyboard_data();
@@ -384,6 +389,94 @@ void TestTreeRows::paintedLook()
     const QRect mark = layoutOf(connecting).mark;
     QVERIFY(countNear(image, mark, ring) > 4);
     QVERIFY(!near(image.pixel(mark.center()), ring));
+}
+
+// Names from the cloud that would not show as what they are: each shows on
+// one line, without forced directions, and an empty one as its robot's id.
+void TestTreeRows::namesShowOnOneLineAsThemselves_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");   // as the row paints it, without isolation marks
+    QTest::addColumn<bool>("isolated");
+    QTest::newRow("line break") << "Invoice\nBot" << "Invoice Bot" << false;
+    QTest::newRow("other breaks and controls") << "A\r\nB\tC\u2028D\u2029E\vF\u001bG" << "A B C D E F G" << false;
+    QTest::newRow("right-to-left override") << "\u202eevil txt.exe" << "evil txt.exe" << false;
+    QTest::newRow("embeddings and isolates") << "\u202bab\u2067cd\u2069\u202c" << "abcd" << false;
+    QTest::newRow("empty") << QString() << "r-7" << false;
+    QTest::newRow("nothing visible") << "  \u200b\u2060\t" << "r-7" << false;
+    QTest::newRow("right-to-left letters") << "\u05d0\u05d1\u05d2 (2)" << "\u05d0\u05d1\u05d2 (2)" << true;
+}
+
+void TestTreeRows::namesShowOnOneLineAsThemselves()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFETCH(bool, isolated);
+
+    ShownTree tree;
+    TreeItem *hostile = tree.add(name);
+    hostile->setPlaceholder(QStringLiteral("r-7"));
+    TreeItem *plain = tree.add(shown);
+    QVERIFY(QTest::qWaitForWindowExposed(&tree.holder));
+    tree.tree->clearSelection();
+    tree.tree->setCurrentItem(nullptr);
+
+    QCOMPARE(hostile->name(), name);   // the record keeps what the cloud said
+    const QString painted = isolated ? QChar(0x2068) + shown + QChar(0x2069) : shown;
+    QCOMPARE(hostile->item()->text(0), painted);
+    QCOMPARE(hostile->item()->data(0, Qt::AccessibleTextRole).toString(), shown);
+    // The isolation marks take no room and draw nothing.
+    const QFontMetrics metrics(TreeRowDelegate::rowFont(tree.tree->font()));
+    QCOMPARE(metrics.horizontalAdvance(painted), metrics.horizontalAdvance(shown));
+
+    // On screen it is the plain name's row, pixel for pixel, of one line's height.
+    const QRect hostileRect = tree.tree->visualItemRect(hostile->item());
+    const QRect plainRect = tree.tree->visualItemRect(plain->item());
+    QCOMPARE(hostileRect.size(), plainRect.size());
+    const QImage image = tree.tree->viewport()->grab().toImage();
+    QCOMPARE(image.copy(hostileRect), image.copy(plainRect));
+}
+
+// A row's paint never reaches into the rows around it, whatever its name
+// holds and however little room the row is given (here less than its icon).
+void TestTreeRows::paintStaysInsideTheRow()
+{
+    ShownTree tree;
+    QString pile = QStringLiteral("Z");
+    for (int i = 0; i < 60; ++i)
+        pile += QStringLiteral("\u0301\u0316\u030a\u0323");
+    TreeItem *row = tree.add(pile + QStringLiteral("algo Bot"));
+    row->setLockVisible(true);
+    row->addUnread(3);
+    QVERIFY(QTest::qWaitForWindowExposed(&tree.holder));
+
+    QStyleOptionViewItem option = optionFor(tree.tree, row->item());
+    const QSize rowSize(option.rect.width(), 12);
+    constexpr int kAround = 200;
+    option.rect = QRect(QPoint(0, kAround), rowSize);
+    const QColor background(0x2f, 0x31, 0x36);
+    QImage image(rowSize.width(), rowSize.height() + 2 * kAround, QImage::Format_RGB32);
+    image.fill(background);
+    {
+        QPainter painter(&image);
+        tree.tree->itemDelegate()->paint(&painter, option, tree.tree->indexFromItem(row->item()));
+    }
+    if (qEnvironmentVariableIsSet("CV_SAVE_ROWS"))
+        image.save(qEnvironmentVariable("CV_SAVE_ROWS"));
+    int white = 0, outside = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (pixel == background.rgb())
+                continue;
+            if (!option.rect.contains(x, y))
+                ++outside;
+            else if (near(pixel, Qt::white))
+                ++white;
+        }
+    }
+    QVERIFY(white > 20);   // the name is drawn
+    QCOMPARE(outside, 0);
 }
 
 void TestTreeRows::toolTips()
