@@ -273,6 +273,8 @@ void ProcHandler::readLines()
                         break;
                     }
                 }
+                // The robot this runner connects; its "connected" report carries it.
+                m_robot = chosen;
                 emit robotSelected(chosen);
                 return;
             }
@@ -436,7 +438,8 @@ void ProcHandler::onReadyReadStandardError()
 
 void ProcHandler::onErrorOccurred(QProcess::ProcessError error)
 {
-    Q_UNUSED(error);
+    // The receivers act on a failed start; every error is noted for diagnosis.
+    qDebug().noquote() << "Child process error" << int(error) << m_process->errorString();
 }
 
 void ProcHandler::onStateChanged(QProcess::ProcessState newState)

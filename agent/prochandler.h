@@ -98,7 +98,7 @@ private:
     QStringList m_parameters;
     QString m_password;
     QString m_robotId;
-    RobotInfo *m_robot = nullptr;   // carried by robotConnected; never set
+    RobotInfo *m_robot = nullptr;   // the robot selected, carried by robotConnected
     NoticeFn m_notice;
     PromptFn m_prompt;
     // Records handed out by robotsListed/robotSelected stay owned by the handler

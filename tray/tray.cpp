@@ -261,16 +261,27 @@ void Tray::getLogs()
 
 void Tray::setAutoStart()
 {
-    autoStartAction->setChecked(true);
-    noAutoStartAction->setChecked(false);
-    platform::setAutoStart(autoStartEntryName(), QCoreApplication::applicationFilePath(), autoStartTemplate());
+    const bool done =
+        platform::setAutoStart(autoStartEntryName(), QCoreApplication::applicationFilePath(), autoStartTemplate());
+    autoStartChanged(done, tr("Carrowvane could not add itself to the programs that start at login."));
 }
 
 void Tray::unsetAutoStart()
 {
-    autoStartAction->setChecked(false);
-    noAutoStartAction->setChecked(true);
-    platform::unsetAutoStart(autoStartEntryName());
+    const bool done = platform::unsetAutoStart(autoStartEntryName());
+    autoStartChanged(done, tr("Carrowvane could not remove itself from the programs that start at login."));
+}
+
+void Tray::autoStartChanged(bool done, const QString &failure)
+{
+    // The check marks say what the entry is now, whatever was asked.
+    const bool enabled = checkAutoStart();
+    autoStartAction->setChecked(enabled);
+    noAutoStartAction->setChecked(!enabled);
+    if (!done) {
+        qWarning("The auto-start entry could not be changed");
+        consoleDialog->showNotice(NoticeKind::Error, tr("Auto-Start"), failure);
+    }
 }
 
 bool Tray::checkAutoStart()

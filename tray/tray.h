@@ -73,6 +73,9 @@ private slots:
     void getLogs();
     void setAutoStart();
     void unsetAutoStart();
+    // After a change of the auto-start entry: the menu shows what it is, and
+    // a change that did not take is told.
+    void autoStartChanged(bool done, const QString &failure);
     bool checkAutoStart();
     void connected(QString workspace);
     void minimizedToTray();

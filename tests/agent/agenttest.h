@@ -87,7 +87,7 @@ public:
             lastSelected = r;
         });
         connect(h, &ProcHandler::robotConnected, this, [this](RobotInfo *r) {
-            events << (r ? QStringLiteral("connected:robot") : QStringLiteral("connected:null"));
+            events << (r ? QStringLiteral("connected:%1").arg(r->id) : QStringLiteral("connected:null"));
         });
         connect(h, &ProcHandler::authFailed, this, [this] { events << QStringLiteral("authFailed"); });
         connect(h, &ProcHandler::onExit, this, [this](int code, QProcess::ExitStatus status) {

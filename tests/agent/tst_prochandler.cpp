@@ -312,8 +312,9 @@ void TestProcHandler::automaticChoiceStopsReading()
 
     writeToChild("more\n");
     QTRY_COMPARE_WITH_TIMEOUT(m_rec->events.size(), 4, 15000);
+    // The "connected" report carries the robot the runner selected.
     QCOMPARE(m_rec->events, (QStringList{"selected:r2=B2", "log:t|info|after", "log:t2|info|up",
-                                         "connected:null"}));
+                                         "connected:r2"}));
     writeToChild("end\n");
     QTRY_VERIFY_WITH_TIMEOUT(m_rec->hasExited(), 15000);
     // "expect r2" passed: the id and a line feed, nothing else, were written.
