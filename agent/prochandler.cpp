@@ -1,17 +1,13 @@
 #include "prochandler.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
 #include <QHash>
-#include <QInputDialog>
-#include <QLabel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
 
@@ -29,28 +25,6 @@ const QString kAlreadyConnectedText = QStringLiteral(
 QString nowText()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-}
-
-bool defaultPrompt(const QString &label, QString *answer)
-{
-    // Without a widget application there is nobody to ask: same as a cancel.
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return false;
-    QInputDialog dialog;
-    dialog.setWindowTitle(QStringLiteral("Carrowvane"));
-    dialog.setInputMode(QInputDialog::TextInput);
-    // Masked, so it starts empty: nobody could check what it held.
-    dialog.setTextEchoMode(QLineEdit::Password);
-    // The label is the child's text: shown as it is, never as markup (made
-    // empty first, so the text is never parsed as rich text even once).
-    dialog.setLabelText(QString());
-    for (QLabel *shown : dialog.findChildren<QLabel *>())
-        shown->setTextFormat(Qt::PlainText);
-    dialog.setLabelText(label);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    *answer = dialog.textValue();
-    return true;
 }
 
 } // namespace
@@ -400,8 +374,11 @@ void ProcHandler::askPrompt(quint64 generation)
     QString answer;
     if (generation == m_childGeneration) {
         const QPointer<ProcHandler> self(this);
-        const PromptFn prompt = m_prompt ? m_prompt : PromptFn(defaultPrompt);
-        answered = prompt(m_promptLabel, &answer);
+        // Without anyone to ask, the question is left unanswered (as cancelled).
+        if (m_prompt) {
+            const PromptFn prompt = m_prompt;   // the callback may replace it
+            answered = prompt(m_promptLabel, &answer);
+        }
         if (!self)
             return;
     }

@@ -26,7 +26,8 @@ public:
     // How the handler shows a notice (kind, title, text) through its owner.
     using NoticeFn = std::function<void(int, const QString &, const QString &)>;
     // How the handler asks the user for a prompt other than the password;
-    // returns false when the user cancels. Defaults to a modal input dialog.
+    // returns false when the user cancels. Without one, such a question goes
+    // unanswered, as if cancelled: the window that asks belongs to the console.
     using PromptFn = std::function<bool(const QString &label, QString *answer)>;
 
     ProcHandler(QObject *parent, int kind);

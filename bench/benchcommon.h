@@ -78,16 +78,22 @@ inline long procStatusKb(const char *field)
     return -1;
 }
 
-// Runs `process` events until `done` holds or `timeoutMs` passes.
-inline bool waitFor(const std::function<bool()> &done, int timeoutMs)
+// Runs `process` events until `done` holds or `timeoutMs` passes; `stepMs`
+// spaces out the checks of a condition that is costly to ask.
+inline bool waitFor(const std::function<bool()> &done, int timeoutMs, int stepMs = 0)
 {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
         if (clock.elapsed() > timeoutMs)
             return false;
+        const qint64 next = clock.elapsed() + stepMs;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (!done())
+        while (clock.elapsed() < next) {
+            ::usleep(10000);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        if (stepMs <= 0 && !done())
             ::usleep(500);
     }
     return true;

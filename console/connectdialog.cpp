@@ -10,6 +10,7 @@
 #include "model/workspacesession.h"
 #include "ui_connectdialog.h"
 
+#include "dialogfocus.h"
 #include "embeddedfont.h"
 #include "messagedialogs.h"
 #include "plaintext.h"
@@ -82,6 +83,8 @@ ConnectDialog::ConnectDialog(ConsoleModel *model, QWidget *parent)
     m_ui->versionText->setText(QStringLiteral(CV_VERSION_TEXT));
     m_ui->versionText->setStyleSheet(QStringLiteral("color: #777; padding: 0; margin: 0;"));
     m_keyboard = std::make_unique<ConsoleKeyboard>(this);
+    // The caret shows once the window is active, never in one that is not.
+    dropUnmatchedFocusIn(this);
 
     for (WorkspaceSession *ws : model->workspaces())
         watch(ws);

@@ -174,19 +174,24 @@ void ConsoleKeyboard::pageChanged(QWidget *page, bool hadFocus)
     scheduleTabOrder();
     if (!hadFocus)
         return;
+    // What would be on display with the window shown (it may be closed).
+    const auto onDisplay = [this](const QWidget *w) { return w->isVisibleTo(m_console); };
     RobotTree *tree = m_console->shownTree();
-    if (tree && m_console->form()->tabBarWidget->isVisible() && tree->isVisible()) {
+    if (tree && onDisplay(m_console->form()->tabBarWidget) && onDisplay(tree)) {
         tree->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (!page)
-        return;
-    for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
-        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
-            w->setFocus(Qt::OtherFocusReason);
-            break;
+    if (page) {
+        for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+            if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && onDisplay(w) && w->isEnabled()) {
+                w->setFocus(Qt::OtherFocusReason);
+                return;
+            }
         }
     }
+    // Nothing on display takes it: no field of a hidden page keeps it.
+    if (QWidget *focus = m_console->focusWidget())
+        focus->clearFocus();
 }
 
 QLineEdit *ConsoleKeyboard::searchField() const

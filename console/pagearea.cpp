@@ -5,7 +5,6 @@
 #include "model/robotconnection.h"
 #include "model/workspacesession.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 
 PageArea::PageArea(const QFont &regular, const QFont &bold, QBoxLayout *layout, QWidget *parent)
@@ -87,7 +86,10 @@ void PageArea::show(WorkspaceSession *ws)
             page->show();
         return;
     }
-    QWidget *focus = QApplication::focusWidget();
+    // The window's focus widget, also while the window is inactive or closed:
+    // it takes the focus when the window is activated, and a field left with
+    // it on a hidden page would blink its caret there.
+    QWidget *focus = m_parent->window()->focusWidget();
     const bool hadFocus = m_shown && focus && m_shown->isAncestorOf(focus);
     QWidget *old = m_shown;
     m_shown = page;

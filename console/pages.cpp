@@ -165,30 +165,14 @@ void SignInPage::showState()
     if (signingIn) {
         m_signIn->setEnabled(false);
         m_signIn->setText(QString());
-        // The busy animation runs only where it can be seen.
-        if (m_showing)
+        // (It plays only while the button is on screen.)
+        if (!m_signIn->isRunning())
             m_signIn->start();
-        else
-            m_signIn->stop();
         return;
     }
     m_signIn->stop();
     m_signIn->setText(QStringLiteral("Sign In"));
     m_signIn->setEnabled(m_ws && m_ws->canSignIn());
-}
-
-void SignInPage::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    m_showing = true;
-    showState();
-}
-
-void SignInPage::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    m_showing = false;
-    showState();
 }
 
 void SignInPage::edited()

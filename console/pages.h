@@ -29,10 +29,6 @@ public:
     QLineEdit *passwordField() const { return m_password; }
     QLoadingButton *signInButton() const { return m_signIn; }
 
-protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-
 private:
     void showForm();
     void showState();
@@ -46,7 +42,6 @@ private:
     QLineEdit *m_identity = nullptr;
     QLineEdit *m_password = nullptr;
     QLoadingButton *m_signIn = nullptr;
-    bool m_showing = false;
 };
 
 class OfflinePage : public QWidget

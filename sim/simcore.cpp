@@ -531,6 +531,13 @@ int playScript(const QString &path, const QStringList &args)
             if (!ok)
                 return scriptError(QStringLiteral("bad exit: ") + line);
             return code;
+        } else if (cmd == QLatin1String("wait")) {
+            // Another program's cue (a benchmark's): input meanwhile is dropped,
+            // as in "hang", and a closed stdin ends the script the same way.
+            while (!QFile::exists(arg)) {
+                if (!idleUntilInputClosed(50))
+                    return ExitOk;
+            }
         } else if (cmd == QLatin1String("hang")) {
             while (idleUntilInputClosed(1000)) {
             }

@@ -133,13 +133,18 @@ void QLoadingButton::setGif(const QString &fileName)
         if (m_movie->loopCount() != -1)
             connect(m_movie, &QMovie::finished, this, &QLoadingButton::start);
     }
+    m_running = false;
     m_movie->stop();
     setIcon(QIcon());
 }
 
 void QLoadingButton::start()
 {
-    if (m_movie)
+    if (!m_movie)
+        return;
+    m_running = true;
+    // A movie's frames are a timer: none for a button nobody sees.
+    if (isVisible())
         m_movie->start();
 }
 
@@ -147,8 +152,23 @@ void QLoadingButton::stop()
 {
     if (!m_movie)
         return;
+    m_running = false;
     m_movie->stop();
     setIcon(QIcon());
+}
+
+void QLoadingButton::showEvent(QShowEvent *event)
+{
+    QButton::showEvent(event);
+    if (m_running && m_movie)
+        m_movie->start();   // also resumes a paused one
+}
+
+void QLoadingButton::hideEvent(QHideEvent *event)
+{
+    QButton::hideEvent(event);
+    if (m_movie && m_movie->state() == QMovie::Running)
+        m_movie->setPaused(true);
 }
 
 void QLoadingButton::onFrameChanged(int frameNumber)

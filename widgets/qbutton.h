@@ -104,12 +104,20 @@ public:
     void setGif(const QString &fileName);
     // Null until the first setGif.
     QMovie *movie() const { return m_movie; }
+    // Between start() and stop(): the animation plays whenever the button is
+    // on screen, and rests while it is hidden.
+    bool isRunning() const { return m_running; }
 
 public slots:
     void start();
     void stop();
     void onFrameChanged(int frameNumber);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
     QMovie *m_movie = nullptr; // child of the button
+    bool m_running = false;
 };

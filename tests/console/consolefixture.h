@@ -269,13 +269,13 @@ inline QList<WorkspaceButton *> stripButtons(Console &c)
 inline bool isSpinning(SignInPage *page)
 {
     QLoadingButton *b = page ? page->signInButton() : nullptr;
-    return b && !b->isEnabled() && b->text().isEmpty() && b->movie() && b->movie()->state() == QMovie::Running;
+    return b && !b->isEnabled() && b->text().isEmpty() && b->isRunning();
 }
 
 inline bool isIdle(SignInPage *page)
 {
     QLoadingButton *b = page ? page->signInButton() : nullptr;
-    return b && b->text() == QLatin1String("Sign In") && (!b->movie() || b->movie()->state() != QMovie::Running);
+    return b && b->text() == QLatin1String("Sign In") && !b->isRunning();
 }
 
 inline QList<QDialog *> openDialogs()

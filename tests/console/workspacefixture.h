@@ -145,17 +145,19 @@ inline bool waitSignedIn(Workspace *ws)
     return QTest::qWaitFor([guard] { return isSignedIn(guard); }, 30000);
 }
 
-// Whether the Sign In button shows the running sign-in: disabled, no text, animating.
+// Whether the Sign In button shows the running sign-in: disabled, no text,
+// animating (whenever it is on screen).
 inline bool isSpinning(Session *s)
 {
     QLoadingButton *b = s->signInButton;
-    return b && !b->isEnabled() && b->text().isEmpty() && b->movie() && b->movie()->state() == QMovie::Running;
+    return b && !b->isEnabled() && b->text().isEmpty() && b->movie() && b->isRunning()
+        && (b->movie()->state() == QMovie::Running) == b->isVisible();
 }
 
 inline bool isIdle(Session *s)
 {
     QLoadingButton *b = s->signInButton;
-    return b && b->isEnabled() && b->text() == QLatin1String("Sign In")
+    return b && b->isEnabled() && b->text() == QLatin1String("Sign In") && !b->isRunning()
         && (!b->movie() || b->movie()->state() != QMovie::Running);
 }
 

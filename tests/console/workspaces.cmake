@@ -15,3 +15,11 @@ if(TARGET cv_console AND TARGET carrowvane-runner)
               LIBS ${_ws_test_libs} DISPLAY xvfb)
   add_dependencies(tst_console_screenshot ${_ws_standins})
 endif()
+
+# An idle console wakes nobody: a real X server without a window manager,
+# where a window can be shown without ever being activated.
+if(TARGET cv_console AND TARGET carrowvane-runner)
+  cv_add_test(tst_console_idle SOURCES tst_console_idle.cpp consolefixture.h LIBS cv_console cv_store
+              DISPLAY xvfb)
+  add_dependencies(tst_console_idle carrowvane-runner carrowvane-agent)
+endif()

@@ -75,6 +75,7 @@ private slots:
     void finiteGifKeepsAnimating();
     void startStopBeforeSetGifDoNothing();
     void secondSetGifKeepsFirstMovie();
+    void animationRestsWhileHidden();
 };
 
 void TestButtons::styleFill_data()
@@ -305,6 +306,8 @@ void TestButtons::finiteGifKeepsAnimating()
 
     QLoadingButton button;
     button.setGif(file);
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
     QMovie *movie = button.movie();
     QVERIFY(movie);
     QVERIFY(button.icon().isNull());
@@ -340,6 +343,8 @@ void TestButtons::secondSetGifKeepsFirstMovie()
 {
     QLoadingButton button;
     button.setGif(fixture(QStringLiteral("forever.gif")));
+    button.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&button));
     QMovie *first = button.movie();
     QVERIFY(first);
     QCOMPARE(first->loopCount(), -1);
@@ -351,6 +356,45 @@ void TestButtons::secondSetGifKeepsFirstMovie()
     QCOMPARE(first->fileName(), fixture(QStringLiteral("forever.gif")));
     QCOMPARE(first->state(), QMovie::NotRunning);
     QVERIFY(button.icon().isNull());
+}
+
+void TestButtons::animationRestsWhileHidden()
+{
+    // A busy button on a page that is not on display (or in a closed window)
+    // keeps no frame timer running; it animates again once it is shown.
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    auto *button = new QLoadingButton();
+    layout->addWidget(button);
+    button->setGif(fixture(QStringLiteral("forever.gif")));
+    QMovie *movie = button->movie();
+
+    button->start();   // while nothing is shown
+    QVERIFY(button->isRunning());
+    QCOMPARE(movie->state(), QMovie::NotRunning);
+
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QCOMPARE(movie->state(), QMovie::Running);
+    QTRY_VERIFY(!button->icon().isNull());
+
+    page.hide();   // the page goes, the button with it
+    QVERIFY(button->isRunning());
+    QCOMPARE(movie->state(), QMovie::Paused);
+    QSignalSpy frames(movie, &QMovie::frameChanged);
+    QTest::qWait(3 * qMax(movie->nextFrameDelay(), 20));
+    QCOMPARE(frames.count(), 0);
+
+    page.show();
+    QCOMPARE(movie->state(), QMovie::Running);
+    QTRY_VERIFY(frames.count() > 0);
+
+    button->stop();
+    QVERIFY(!button->isRunning());
+    page.hide();
+    page.show();   // stopped stays stopped
+    QCOMPARE(movie->state(), QMovie::NotRunning);
+    QVERIFY(button->icon().isNull());
 }
 
 QTEST_MAIN(TestButtons)
