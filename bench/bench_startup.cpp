@@ -9,7 +9,8 @@
 // main() began, its QApplication existed, its window was built, and when the
 // window had been exposed and painted:
 //   baseline  QApplication + an empty QDialog shown
-//   console   ConnectDialog (restores the 20 workspaces and shows itself)
+//   console   the console's model and window as the tray makes them (the
+//             20 workspaces restored, the window shown)
 //   program   what main() of carrowvane-tray does after the instance guard:
 //             the Tray, which builds the console and the status window
 // These run on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
@@ -55,7 +56,7 @@
 #endif
 
 #include "benchcommon.h"
-#include "connectdialog.h"
+#include "benchconsole.h"
 #include "peerwrites.h"
 #include "tray.h"
 
@@ -138,7 +139,7 @@ int childMain(int argc, char *argv[], const QByteArray &mode)
     report("app");
 
     std::unique_ptr<QDialog> baseline;
-    std::unique_ptr<ConnectDialog> console;
+    std::unique_ptr<bench::Console> console;
     std::unique_ptr<Tray> tray;
     if (mode == "baseline") {
         baseline = std::make_unique<QDialog>();
@@ -146,8 +147,8 @@ int childMain(int argc, char *argv[], const QByteArray &mode)
         baseline->show();
         watcher.target = baseline->windowHandle();
     } else if (mode == "console") {
-        console = std::make_unique<ConnectDialog>();
-        watcher.target = console->windowHandle();
+        console = std::make_unique<bench::Console>();
+        watcher.target = console->window.windowHandle();
     } else if (mode == "program") {
         QGuiApplication::setQuitOnLastWindowClosed(false);
         tray = std::make_unique<Tray>();
@@ -171,7 +172,7 @@ int childMain(int argc, char *argv[], const QByteArray &mode)
 struct Run
 {
     bool ok = false;
-    std::map<std::string, double> ms;   // milestone -> ms after spawn
+    std::map<std::string, double> ms;   // milestone -> ms after spawn; "cpu" ms, "rss" MiB
 };
 
 // User and system time of a finished child: a figure the machine's load disturbs far less than wall time.
@@ -328,6 +329,7 @@ public:
         rusage usage{};
         ::wait4(pid, &status, 0, &usage);
         run.ms["cpu"] = cpuMs(usage);
+        run.ms["rss"] = usage.ru_maxrss / 1024.0;   // KiB on Linux: reported in MiB
         const QList<QByteArray> lines = QByteArray::fromStdString(out).split('\n');
         for (const QByteArray &line : lines) {
             const QList<QByteArray> parts = line.split(' ');
@@ -431,11 +433,11 @@ std::vector<pid_t> startDisplay()
     return pids;
 }
 
-void printRow(const char *what, const std::vector<double> &values)
+void printRow(const char *what, const std::vector<double> &values, const char *unit = "ms")
 {
     const bench::Spread s = bench::spreadOf(values);
-    std::printf("  %-34s median %7.1f ms   IQR %7.1f–%7.1f   min–max %7.1f–%7.1f   (n=%zu)\n", what, s.median, s.q1,
-                s.q3, s.min, s.max, values.size());
+    std::printf("  %-34s median %7.1f %-3s  IQR %7.1f–%7.1f   min–max %7.1f–%7.1f   (n=%zu)\n", what, s.median, unit,
+                s.q1, s.q3, s.min, s.max, values.size());
 }
 
 int driverMain(int argc, char *argv[])
@@ -534,6 +536,7 @@ int driverMain(int argc, char *argv[])
         printRow("window built", values(mode, "built"));
         printRow("window exposed and painted", values(mode, "shown"));
         printRow("CPU time of the whole process", values(mode, "cpu"));
+        printRow("peak RSS of the whole process", values(mode, "rss"), "MiB");
         if (xvfb)
             printRow("window mapped (seen by X)", values(mode, "mapped"));
     }

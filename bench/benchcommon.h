@@ -78,7 +78,9 @@ inline long procStatusKb(const char *field)
     return -1;
 }
 
-// Runs `process` events until `done` holds or `timeoutMs` passes.
+// Runs events until `done` holds or `timeoutMs` passes. Objects let go with
+// deleteLater() go as in the program's event loop (processEvents() outside
+// one never deletes them, and they would count in every figure).
 inline bool waitFor(const std::function<bool()> &done, int timeoutMs)
 {
     QElapsedTimer clock;
@@ -87,6 +89,7 @@ inline bool waitFor(const std::function<bool()> &done, int timeoutMs)
         if (clock.elapsed() > timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!done())
             ::usleep(500);
     }
