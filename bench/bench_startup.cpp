@@ -2,7 +2,7 @@
 // QApplication that shows an empty QDialog. Whole processes: the clock runs
 // from just before the process is spawned until its window is on screen.
 //
-//   bench_startup [ROUNDS] [--xvfb]        (default 15 rounds)
+//   bench_startup [ROUNDS] [--xvfb] [--against OTHER]     (default 15 rounds)
 //
 // In-process harness (this program started again with "--child MODE"); each
 // reports, on one clock shared by every process (CLOCK_MONOTONIC), when its
@@ -19,6 +19,10 @@
 // runs the same children on the xcb platform and the real carrowvane-tray,
 // and also times every process from the outside: until the X server reports
 // the window mapped (MapNotify on the root window).
+//
+// With --against, OTHER is another build of this benchmark (say, of the code
+// before a change): its console and program children run in the same rounds,
+// against the same baseline, as "console@against" and "program@against".
 //
 // Rounds run the modes in turn (baseline, console, program, [tray binary]) so
 // the machine's load falls on all of them alike; one unmeasured warm-up round
@@ -291,14 +295,19 @@ class Driver
 {
 public:
     std::string self;
+    std::string against;
     std::string trayBinary;
 #ifdef CV_BENCH_HAVE_XCB
     MapWatcher *maps = nullptr;
 #endif
 
+    // A mode "MODE@against" runs MODE of the other build.
     Run runChild(const std::string &mode)
     {
         Run run;
+        const size_t at = mode.find('@');
+        const std::string binary = at == std::string::npos ? self : against;
+        const std::string childMode = mode.substr(0, at);
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
             return run;
@@ -307,7 +316,7 @@ public:
             maps->drain();
 #endif
         const qint64 start = bench::monotonicNs();
-        const pid_t pid = spawn({self, "--child", mode}, fds[1]);
+        const pid_t pid = spawn({binary, "--child", childMode}, fds[1]);
         ::close(fds[1]);
         if (pid < 0) {
             ::close(fds[0]);
@@ -315,7 +324,7 @@ public:
         }
 #ifdef CV_BENCH_HAVE_XCB
         if (maps) {
-            const qint64 mapped = maps->waitForMap(mode == "baseline" ? kBaselineTitle : kConsoleTitle, 30000);
+            const qint64 mapped = maps->waitForMap(childMode == "baseline" ? kBaselineTitle : kConsoleTitle, 30000);
             if (mapped > 0)
                 run.ms["mapped"] = (mapped - start) / 1e6;
         }
@@ -444,14 +453,16 @@ int driverMain(int argc, char *argv[])
 {
     int rounds = 15;
     bool xvfb = false;
+    Driver driver;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--xvfb") == 0)
             xvfb = true;
+        else if (std::strcmp(argv[i], "--against") == 0 && i + 1 < argc)
+            driver.against = argv[++i];
         else if (std::atoi(argv[i]) > 0)
             rounds = std::atoi(argv[i]);
     }
 
-    Driver driver;
     char exe[4096];
     const ssize_t len = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (len <= 0)
@@ -490,7 +501,17 @@ int driverMain(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
-    const std::vector<std::string> modes{"baseline", "console", "program"};
+    std::vector<std::string> measured{"console", "program"};
+    if (!driver.against.empty()) {
+        if (!QFileInfo(QString::fromStdString(driver.against)).isExecutable()) {
+            std::fprintf(stderr, "bench_startup: %s is not a program\n", driver.against.c_str());
+            return 2;
+        }
+        measured.push_back("console@against");
+        measured.push_back("program@against");
+    }
+    std::vector<std::string> modes{"baseline"};
+    modes.insert(modes.end(), measured.begin(), measured.end());
     std::map<std::string, std::vector<Run>> runs;
     int failures = 0;
     for (int round = 0; round <= rounds; ++round) {
@@ -529,6 +550,8 @@ int driverMain(int argc, char *argv[])
 
     std::printf("bench_startup: %d rounds, %d stored workspaces, platform %s, failures %d\n", rounds,
                 kStoredWorkspaces, qgetenv("QT_QPA_PLATFORM").constData(), failures);
+    if (!driver.against.empty())
+        std::printf("  @against: %s\n", driver.against.c_str());
     for (const std::string &mode : modes) {
         std::printf("%s (ms after spawn):\n", mode.c_str());
         printRow("main() entered", values(mode, "main"));
@@ -546,21 +569,22 @@ int driverMain(int argc, char *argv[])
     }
 
     const double base = bench::median(values("baseline", "shown"));
-    std::printf("ratio of medians, exposed and painted: console %.2fx, program %.2fx the baseline\n",
-                bench::median(values("console", "shown")) / base, bench::median(values("program", "shown")) / base);
     const double baseCpu = bench::median(values("baseline", "cpu"));
-    std::printf("ratio of medians, CPU time: console %.2fx, program %.2fx the baseline\n",
-                bench::median(values("console", "cpu")) / baseCpu, bench::median(values("program", "cpu")) / baseCpu);
+    for (const std::string &mode : measured) {
+        std::printf("%-16s ratio of medians to the baseline: exposed and painted %.2fx, CPU time %.2fx\n",
+                    mode.c_str(), bench::median(values(mode, "shown")) / base,
+                    bench::median(values(mode, "cpu")) / baseCpu);
+    }
     // Per-round ratios show the spread of the ratio itself.
-    for (const std::string &mode : {std::string("console"), std::string("program")}) {
+    for (const std::string &mode : measured) {
         std::vector<double> ratios;
         const auto a = values(mode, "shown");
         const auto b = values("baseline", "shown");
         for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
             ratios.push_back(a[i] / b[i]);
         const bench::Spread s = bench::spreadOf(ratios);
-        std::printf("  per-round ratio %-8s median %.2fx  IQR %.2f–%.2f  min–max %.2f–%.2f\n", mode.c_str(), s.median,
-                    s.q1, s.q3, s.min, s.max);
+        std::printf("  per-round ratio %-16s median %.2fx  IQR %.2f–%.2f  min–max %.2f–%.2f\n", mode.c_str(),
+                    s.median, s.q1, s.q3, s.min, s.max);
     }
     if (xvfb) {
         const double baseMap = bench::median(values("baseline", "mapped"));
