@@ -25,6 +25,10 @@ ConsoleModel::~ConsoleModel()
         handler->Kill();
         delete handler;
     }
+    // The workspaces (removed ones waiting to go too) go while this is still
+    // the model they hand their children to.
+    m_workspaces.clear();
+    qDeleteAll(findChildren<WorkspaceSession *>(Qt::FindDirectChildrenOnly));
 }
 
 void ConsoleModel::restore(bool autoStart)
