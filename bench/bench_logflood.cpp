@@ -3,7 +3,8 @@
 // robot connects. Measures end to end, from the robot's "connected" report
 // until its last line is in the log view (on display) or the robot's log
 // store (not on display, where no view exists), the lines per second and the
-// longest time the event loop was blocked meanwhile (gaps of a 1 ms timer).
+// longest time the event loop was blocked meanwhile (gaps of a 1 ms timer),
+// and the CPU time this process (the console) spent on it, per line.
 //
 // usage: bench_logflood [lines]     (default 200000)
 // Runs in a throwaway HOME; needs the stand-ins beside it (build them first).
@@ -21,11 +22,21 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/resource.h>
+
 #include "benchcommon.h"
 #include "benchconsole.h"
 #include "platform.h"
 
 namespace {
+
+double cpuSecondsOfThisProcess()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 const char *const kHost = "acme.carrowvane.cloud";
 const char *const kIdentity = "demo@carrowvane.cloud";
@@ -35,6 +46,7 @@ struct Result
 {
     bool ok = false;
     double seconds = 0;
+    double cpuSeconds = 0;   // this process's (the console's), which the machine's load disturbs far less
     qint64 longestStallMs = 0;
     int stallsOver16Ms = 0;
     int linesInView = 0;
@@ -79,6 +91,7 @@ Result floodOnce(bench::Console &console, WorkspaceSession *ws, const QString &r
     const QString lastLine = QStringLiteral(" line %1 of %1: record processed").arg(lines);
 
     QElapsedTimer clock;
+    double cpuAtStart = 0;
     bool started = false;
     bool finished = false;
     qint64 lastTick = 0;
@@ -104,6 +117,7 @@ Result floodOnce(bench::Console &console, WorkspaceSession *ws, const QString &r
         if (last.endsWith(lastLine)) {
             finished = true;
             result.seconds = clock.nsecsElapsed() / 1e9;
+            result.cpuSeconds = cpuSecondsOfThisProcess() - cpuAtStart;
             loop.quit();
         }
     };
@@ -113,6 +127,7 @@ Result floodOnce(bench::Console &console, WorkspaceSession *ws, const QString &r
             return;
         started = true;
         clock.start();
+        cpuAtStart = cpuSecondsOfThisProcess();
         lastTick = 0;
         ticker.start();
         if (QPlainTextEdit *view = console.viewOf(robot))
@@ -152,9 +167,9 @@ void print(const char *what, int lines, const Result &r)
         return;
     }
     std::printf("%-34s %8.0f lines/s  (%d lines in %.3f s)  longest stall %lld ms, stalls > 16 ms: %d,"
-                " lines kept %d, unread %d\n",
+                " lines kept %d, unread %d; CPU %.2f us/line (%.0f lines per CPU second)\n",
                 what, lines / r.seconds, lines, r.seconds, static_cast<long long>(r.longestStallMs),
-                r.stallsOver16Ms, r.linesInView, r.unread);
+                r.stallsOver16Ms, r.linesInView, r.unread, r.cpuSeconds * 1e6 / lines, lines / r.cpuSeconds);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 // main() began, its QApplication existed, its window was built, and when the
 // window had been exposed and painted:
 //   baseline  QApplication + an empty QDialog shown
+//   label     the same with one QLabel: the least a window showing text
+//             costs (the font system starts)
 //   console   the console's model and window as the tray makes them (the
 //             20 workspaces restored, the window shown)
 //   program   what main() of carrowvane-tray does after the instance guard:
@@ -33,6 +35,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -145,9 +148,12 @@ int childMain(int argc, char *argv[], const QByteArray &mode)
     std::unique_ptr<QDialog> baseline;
     std::unique_ptr<bench::Console> console;
     std::unique_ptr<Tray> tray;
-    if (mode == "baseline") {
+    if (mode == "baseline" || mode == "label") {
         baseline = std::make_unique<QDialog>();
         baseline->setWindowTitle(QString::fromLatin1(kBaselineTitle));
+        // The least a window that shows text costs: the font system starts.
+        if (mode == "label")
+            (new QLabel(QStringLiteral("Carrowvane"), baseline.get()))->move(10, 10);
         baseline->show();
         watcher.target = baseline->windowHandle();
     } else if (mode == "console") {
@@ -324,7 +330,7 @@ public:
         }
 #ifdef CV_BENCH_HAVE_XCB
         if (maps) {
-            const qint64 mapped = maps->waitForMap(childMode == "baseline" ? kBaselineTitle : kConsoleTitle, 30000);
+            const qint64 mapped = maps->waitForMap(childMode == "baseline" || childMode == "label" ? kBaselineTitle : kConsoleTitle, 30000);
             if (mapped > 0)
                 run.ms["mapped"] = (mapped - start) / 1e6;
         }
@@ -501,7 +507,7 @@ int driverMain(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
-    std::vector<std::string> measured{"console", "program"};
+    std::vector<std::string> measured{"label", "console", "program"};
     if (!driver.against.empty()) {
         if (!QFileInfo(QString::fromStdString(driver.against)).isExecutable()) {
             std::fprintf(stderr, "bench_startup: %s is not a program\n", driver.against.c_str());
