@@ -83,24 +83,29 @@ private:
 // Lines of the view waiting for the next edit. A chatty robot delivers
 // hundreds of lines per read; one edit for all of them costs about as much as
 // an edit for a single line, so the view is fed once per pass of the event
-// loop instead of once per line.
+// loop instead of once per line. A zero timer rather than a queued call: with
+// a queued call a flooding robot's log on display took fewer lines per second
+// and held the event loop above 16 ms several times as often (bench_logflood).
 class LogPage::Feeder : public QObject
 {
 public:
-    explicit Feeder(QPlainTextEdit *view) : QObject(view), m_view(view) {}
+    explicit Feeder(QPlainTextEdit *view) : QObject(view), m_view(view)
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, [this] { flush(); });
+    }
 
     void add(const QString &line)
     {
         m_lines.append(line);
-        if (m_queued)
-            return;
-        m_queued = true;
-        QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
+        if (!m_timer.isActive())
+            m_timer.start();
     }
 
     void flush()
     {
-        m_queued = false;
+        m_timer.stop();
         if (m_lines.isEmpty())
             return;
         QStringList lines;
@@ -132,12 +137,16 @@ public:
     }
 
     bool hasLines() const { return !m_lines.isEmpty(); }
-    void discard() { m_lines.clear(); }
+    void discard()
+    {
+        m_timer.stop();
+        m_lines.clear();
+    }
 
 private:
     QPlainTextEdit *m_view;
     QStringList m_lines;
-    bool m_queued = false;
+    QTimer m_timer;
 };
 
 LogPage::LogPage(RobotConnection *robot, const QFont &regular, const QFont &bold,

@@ -153,8 +153,16 @@ void SignInPage::showForm()
 
 void SignInPage::showValidity(QLineEdit *field, bool valid)
 {
+    // The style sheet picks the placeholder colour from whether the field is
+    // empty. A re-polish parses the field's sheet again (a thousand stored
+    // workspaces spent most of their start-up here): only when that changed.
+    const bool empty = field->text().isEmpty();
+    const QVariant shownValid = field->property("valid");
+    const QVariant shownEmpty = field->property("polishedEmpty");
+    if (shownValid.isValid() && shownValid.toBool() == valid && shownEmpty.isValid() && shownEmpty.toBool() == empty)
+        return;
     field->setProperty("valid", valid);
-    // The style sheet picks the placeholder colour from the text; re-polished on every change.
+    field->setProperty("polishedEmpty", empty);
     field->style()->unpolish(field);
     field->style()->polish(field);
 }

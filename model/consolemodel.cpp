@@ -27,13 +27,18 @@ ConsoleModel::~ConsoleModel()
         handler->Kill();
         delete handler;
     }
+    // The workspaces (removed ones waiting to go too) go while this is still
+    // the model they hand their children to.
+    m_workspaces.clear();
+    qDeleteAll(findChildren<WorkspaceSession *>(Qt::FindDirectChildrenOnly));
 }
 
 void ConsoleModel::restore(bool autoStart)
 {
     const QList<StoredWorkspace> stored = readStoredWorkspaces();
+    // Only the last one is shown: views need not show every one on the way.
     for (const StoredWorkspace &entry : stored) {
-        WorkspaceSession *ws = addWorkspace();
+        WorkspaceSession *ws = insertWorkspace(-1);
         ws->restoreFrom(entry.name, {entry.name, entry.identity, entry.password}, entry.robots);
         // Without a password the runner would wait for an answer forever.
         if (autoStart && !entry.password.isEmpty())
@@ -41,6 +46,8 @@ void ConsoleModel::restore(bool autoStart)
     }
     if (m_workspaces.isEmpty())
         addWorkspace();
+    else
+        setCurrent(m_workspaces.constLast());
 }
 
 int ConsoleModel::indexOf(const WorkspaceSession *ws) const
@@ -67,11 +74,17 @@ void ConsoleModel::setCurrent(WorkspaceSession *ws)
 
 WorkspaceSession *ConsoleModel::addWorkspace(int index)
 {
+    WorkspaceSession *ws = insertWorkspace(index);
+    setCurrent(ws);
+    return ws;
+}
+
+WorkspaceSession *ConsoleModel::insertWorkspace(int index)
+{
     auto *ws = new WorkspaceSession(this);
     const int at = index < 0 || index > m_workspaces.size() ? int(m_workspaces.size()) : index;
     m_workspaces.insert(at, ws);
     emit workspaceAdded(ws, at);
-    setCurrent(ws);
     return ws;
 }
 

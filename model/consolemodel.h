@@ -58,6 +58,8 @@ signals:
 private:
     friend class WorkspaceSession;
 
+    // A new, empty workspace at `index` (-1: at the end), not made current.
+    WorkspaceSession *insertWorkspace(int index);
     ProcHandler *newHandler(int kind);
     // Detaches a handler from everyone, ends its child and deletes it once the child is gone.
     void releaseHandler(ProcHandler *handler);

@@ -5,6 +5,9 @@ if(TARGET cv_console AND TARGET carrowvane-runner)
 
   cv_add_test(tst_robots SOURCES tst_robots.cpp consolefixture.h LIBS ${_console_test_libs} TIMEOUT 600)
   add_dependencies(tst_robots ${_robots_standins})
+
+  cv_add_test(tst_logs SOURCES tst_logs.cpp consolefixture.h LIBS ${_console_test_libs} TIMEOUT 600)
+  add_dependencies(tst_logs ${_robots_standins})
 endif()
 
 if(TARGET cv_console AND TARGET carrowvane-runner)

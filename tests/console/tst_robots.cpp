@@ -74,6 +74,7 @@ private slots:
     void oneAlreadyConnectedNoticeAtATime();
     void finishedConnectionsLeaveNothingBehind();
     void cloudNamesStayInsideOwnFolders();
+    void signInFieldsColourFollowTheirText();
 };
 
 void TestRobots::init()
@@ -592,6 +593,38 @@ void TestRobots::cloudNamesStayInsideOwnFolders()
     QVERIFY(lockmarkers::isLocked("../../evil"));
     QVERIFY(lockmarkers::isLocked("ok"));
     QDesktopServices::unsetUrlHandler("file");
+}
+
+// An empty field shows its placeholder grey, a filled one its text white, as
+// it is typed in or emptied and when the form shows another workspace.
+// (Worked out again only when that changes: restoring a thousand stored
+// workspaces spent most of its time there.)
+void TestRobots::signInFieldsColourFollowTheirText()
+{
+    ct::storeWorkspace(simcloud::kHost, {});
+    ct::Console c;
+    WorkspaceSession *stored = c.current();
+    QLineEdit *field = c.signInPage()->workspaceField();
+    const auto colour = [field] { return field->palette().color(QPalette::Text).name(); };
+    const QString filled = QStringLiteral("#ffffff");
+    const QString empty = QStringLiteral("#c0cdda");
+    QCOMPARE(colour(), filled);
+
+    WorkspaceSession *added = c.model.addWorkspace();
+    QCOMPARE(c.signInPage()->workspaceField(), field);   // one form, bound to the workspace shown
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(colour(), empty);
+    ct::type(field, QStringLiteral("a"));
+    QCOMPARE(colour(), filled);
+    ct::type(field, QStringLiteral("acme"));   // valid or not, still filled
+    QCOMPARE(colour(), filled);
+    ct::type(field, QString());
+    QCOMPARE(colour(), empty);
+
+    c.model.setCurrent(stored);
+    QCOMPARE(colour(), filled);
+    c.model.setCurrent(added);
+    QCOMPARE(colour(), empty);
 }
 
 QTEST_MAIN(TestRobots)

@@ -10,6 +10,7 @@
 
 #include "credentialstore.h"
 #include "model/consolemodel.h"
+#include "model/datapaths.h"
 #include "model/lockmarkers.h"
 #include "model/robotconnection.h"
 #include "model/workspacesession.h"
@@ -106,6 +107,8 @@ private slots:
     void signOutKeepsTheFormAndEndsEverything();
     void removeForgetsTheEntryOnceChildrenEnd();
     void unreadLinesAndTheBadge();
+    void logFolderOnlyInsideTheLogsFolder_data();
+    void logFolderOnlyInsideTheLogsFolder();
 
 private:
     std::unique_ptr<ConsoleModel> model;
@@ -500,6 +503,38 @@ void TestConsoleModel::unreadLinesAndTheBadge()
     QVERIFY(r1->unreadCount() > 0);
     ws->selectRobot("r1");
     QCOMPARE(r1->unreadCount(), 0);
+}
+
+void TestConsoleModel::logFolderOnlyInsideTheLogsFolder_data()
+{
+    QTest::addColumn<QString>("workspace");
+    QTest::addColumn<QString>("robot");
+    QTest::addColumn<bool>("allowed");
+
+    QTest::newRow("plain") << "Acme" << "Invoice Bot" << true;
+    QTest::newRow("dots inside names") << "acme.cloud" << "v1.2 bot" << true;
+    QTest::newRow("leading dots") << "Acme" << "..hidden" << true;
+    QTest::newRow("unnamed robot") << "Acme" << "" << true;
+    QTest::newRow("robot climbs") << "Acme" << "../../x" << false;
+    QTest::newRow("workspace climbs") << "../../x" << "Bot" << false;
+    QTest::newRow("robot is ..") << "Acme" << ".." << false;
+    QTest::newRow("robot is .") << "Acme" << "." << false;
+    QTest::newRow("workspace is ..") << ".." << "Bot" << false;
+    QTest::newRow("only dots") << "Acme" << "..." << false;
+    QTest::newRow("slash") << "Acme" << "a/b" << false;
+    QTest::newRow("backslash") << "Acme" << "a\\..\\..\\b" << false;
+    QTest::newRow("absolute") << "/etc" << "passwd" << false;
+    QTest::newRow("NUL") << "Acme" << QStringLiteral("a%1b").arg(QChar(0)) << false;
+}
+
+void TestConsoleModel::logFolderOnlyInsideTheLogsFolder()
+{
+    QFETCH(QString, workspace);
+    QFETCH(QString, robot);
+    QFETCH(bool, allowed);
+    const QString folder = datapaths::logFolder(workspace, robot);
+    QCOMPARE(folder, allowed ? QDir::homePath() + "/AppData/Local/Carrowvane/logs/" + workspace + "/" + robot
+                             : QString());
 }
 
 QTEST_GUILESS_MAIN(TestConsoleModel)
