@@ -11,9 +11,25 @@
 #include "instanceguard.h"
 
 namespace {
-const QByteArray kShowRequest = QByteArrayLiteral("show\n");
+// "show", or "show TOKEN" with the second start's Wayland activation token,
+// and a line feed.
+const QByteArray kShowRequest = QByteArrayLiteral("show");
 // A peer gets this long to say what it wants; anything else is dropped.
 constexpr int kRequestTimeoutMs = 2000;
+constexpr qint64 kMaxRequest = 300;
+
+// What a compositor hands out as a token (xdg-activation): short, printable,
+// no blanks. Anything else is not passed on.
+bool isActivationToken(const QByteArray &token)
+{
+    if (token.isEmpty() || token.size() > 255)
+        return false;
+    for (const char c : token) {
+        if (c <= ' ' || c > '~')
+            return false;
+    }
+    return true;
+}
 }
 
 LaunchChannel::LaunchChannel(const QString &userKey, QObject *parent)
@@ -73,13 +89,23 @@ void LaunchChannel::accept()
 
 void LaunchChannel::readRequest(QLocalSocket *socket)
 {
-    if (socket->bytesAvailable() < kShowRequest.size())
+    if (!socket->canReadLine() && socket->bytesAvailable() < kMaxRequest)
         return;
-    const QByteArray request = socket->read(kShowRequest.size());
+    QByteArray request = socket->readLine(kMaxRequest);
     socket->abort();
     socket->deleteLater();
-    if (request != kShowRequest)
+    if (!request.endsWith('\n'))
         return;
+    request.chop(1);
+    QByteArray token;
+    if (request.startsWith(kShowRequest + ' ')) {
+        token = request.mid(kShowRequest.size() + 1);
+        if (!isActivationToken(token))
+            return;
+    } else if (request != kShowRequest) {
+        return;
+    }
+    m_activationToken = QString::fromLatin1(token);
     if (m_show)
         m_show();
     else
@@ -102,7 +128,13 @@ bool LaunchChannel::handOver(const QString &userKey, const QStringList &argument
             return false;
         QThread::msleep(100);
     }
-    socket.write(kShowRequest);
+    // On Wayland the compositor lets a window come to the front with the token
+    // it gave the launch of this start; the running copy's window uses it.
+    QByteArray request = kShowRequest;
+    const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+    if (isActivationToken(token))
+        request += ' ' + token;
+    socket.write(request + '\n');
     const bool sent = socket.waitForBytesWritten(int(qMax<qint64>(100, deadline.remainingTime())));
     socket.disconnectFromServer();
     return sent;

@@ -29,6 +29,9 @@ public:
     // What a "show" request does. A request that came before there was a handler
     // runs it at once.
     void setShowHandler(std::function<void()> handler);
+    // The Wayland activation token (xdg-activation) the last request brought,
+    // if the second start had one.
+    QString activationToken() const { return m_activationToken; }
 
     // Second copy: asks the running copy to show itself unless `arguments` is a
     // start at login. Waits at most `timeoutMs` for a copy that is still starting.
@@ -43,4 +46,5 @@ private:
     QLocalServer *m_server = nullptr;
     std::function<void()> m_show;
     bool m_pendingShow = false;
+    QString m_activationToken;
 };

@@ -46,6 +46,13 @@ int main(int argc, char *argv[])
 
     Q_INIT_RESOURCE(carrowvane);
 
+    // A Wayland session gets a native Wayland client where Qt's Wayland plugin
+    // is installed and XWayland where it is not (Qt alone would give up); a
+    // platform the user named stands.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qgetenv("XDG_SESSION_TYPE") == "wayland"
+        && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+
     int result = 0;
     {
         QApplication app(argc, argv);
@@ -65,7 +72,11 @@ int main(int argc, char *argv[])
         {
             Tray tray;
             tray.hide();
-            launches.setShowHandler([t = QPointer<Tray>(&tray)] {
+            launches.setShowHandler([t = QPointer<Tray>(&tray), &launches] {
+                // Qt's Wayland plugin raises the window with the token it finds here.
+                const QString token = launches.activationToken();
+                if (!token.isEmpty() && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+                    qputenv("XDG_ACTIVATION_TOKEN", token.toLatin1());
                 if (t)
                     t->open();
             });

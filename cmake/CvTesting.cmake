@@ -1,4 +1,4 @@
-# cv_add_test(NAME SOURCES a.cpp ... LIBS lib ... [DISPLAY offscreen|xvfb|tray|wm|dbus|a11y] [TIMEOUT s])
+# cv_add_test(NAME SOURCES a.cpp ... LIBS lib ... [DISPLAY offscreen|xvfb|tray|wm|dbus|a11y|wayland] [TIMEOUT s])
 # Builds one QtTest executable and registers it with CTest. Every run gets a
 # throwaway HOME (tests/run-test.sh), so no test touches the real user's files.
 #   offscreen (default): widget tests on Qt's offscreen platform
@@ -7,6 +7,7 @@
 #   wm:    the same with openbox as the window manager
 #   dbus:  a private Xvfb server and a private D-Bus session bus, nothing else
 #   a11y:  wm on a private session bus that starts the accessibility bus on demand
+#   wayland: dbus plus weston nested in the X server, a Wayland session
 function(cv_add_test NAME)
   cmake_parse_arguments(T "" "DISPLAY;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_DISPLAY)

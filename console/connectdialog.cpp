@@ -64,7 +64,7 @@ ConnectDialog::ConnectDialog(ConsoleModel *model, QWidget *parent)
     m_titlebar = new Titlebar(this);
     m_ui->v_layout->insertWidget(0, m_titlebar);
     m_strip = new WorkspaceStrip(model, m_ui->scroll_v_layout, m_ui->scrollAreaWidgetContents_2);
-    m_pages = new PageArea(m_regularFont, m_boldFont, m_ui->inner_h_layout_2, this);
+    m_pages = new PageArea(m_regularFont, m_boldFont, m_ui->page_h_layout, m_ui->pageHost);
 
     m_ui->tabBarWidget->setStyleSheet(QStringLiteral("background-color: #32353b;"));
     m_ui->tabBarWidget->hide();

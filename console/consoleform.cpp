@@ -137,7 +137,22 @@ void Ui::ConnectDialog::setupUi(QDialog *dialog)
     gridLayout_2->addWidget(scrollArea, 0, 0, 1, 1);
     inner_h_layout_2->addWidget(tabBarWidget);
 
-    // 3. The session pages join inner_h_layout_2 as they are built.
+    // 3. The page on display. A page's own size (its logo, its form) may be more
+    // than a small or highly scaled screen has: then it scrolls, and the window
+    // still fits on the screen and maximises to it.
+    pageArea = new QScrollArea(dialog);
+    pageArea->setObjectName(QStringLiteral("pageArea"));
+    pageArea->setFrameShape(QFrame::NoFrame);
+    pageArea->setFocusPolicy(Qt::NoFocus);
+    pageArea->setWidgetResizable(true);
+    pageHost = new QWidget();
+    pageHost->setObjectName(QStringLiteral("pageHost"));
+    page_h_layout = new QHBoxLayout(pageHost);
+    page_h_layout->setObjectName(QStringLiteral("page_h_layout"));
+    page_h_layout->setSpacing(0);
+    page_h_layout->setContentsMargins(0, 0, 0, 0);
+    pageArea->setWidget(pageHost);
+    inner_h_layout_2->addWidget(pageArea);
 
     v_layout->addLayout(inner_h_layout_2);
     gridLayout->addLayout(v_layout, 1, 1, 1, 1);

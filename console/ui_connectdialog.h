@@ -46,7 +46,12 @@ public:
     QPushButton *btn_workspace_name = nullptr;
     // The workspaces' trees join ws_v_layout below the name.
 
-    // The session pages join inner_h_layout_2 beside the robots column.
+    // The page on display, beside the robots column. On a screen smaller than
+    // a page it scrolls, so that the window still fits the screen.
+    QScrollArea *pageArea = nullptr;
+    QWidget *pageHost = nullptr;
+    // The session pages join it as they are built.
+    QHBoxLayout *page_h_layout = nullptr;
 
     void setupUi(QDialog *dialog);
     void retranslateUi(QDialog *dialog);

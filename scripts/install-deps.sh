@@ -17,6 +17,8 @@ PKGS=(
   dbus python3-dbus python3-gi
   haskell-status-notifier-item-utils haskell-gtk-sni-tray-utils openbox
   at-spi2-core python3-pyatspi
+  qt6-wayland weston
+  g++-mingw-w64-x86-64-posix
 )
 
 missing=()

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Runs one test executable with a throwaway HOME and, when asked, its own X server.
-# Usage: run-test.sh offscreen|xvfb|tray|wm|dbus|a11y EXECUTABLE [ARGS...]
+# Usage: run-test.sh offscreen|xvfb|tray|wm|dbus|a11y|wayland EXECUTABLE [ARGS...]
 #   wm:   the tray plus openbox, an EWMH window manager
 #   a11y: wm on a private D-Bus session bus, where the accessibility bus
 #         (at-spi-bus-launcher) starts when a program first asks for it
 #   dbus: an X server and a private D-Bus session bus; the test starts the
 #         desktop's parts (watcher, tray host, notifications) itself
+#   wayland: dbus plus weston, a Wayland compositor, nested in the X server
+#         (its x11 back-end gives it a seat that xdotool drives); a Wayland
+#         session to the programs (WAYLAND_DISPLAY, XDG_SESSION_TYPE)
+# The X server's screen is 1280x800 unless CV_XVFB_SCREEN says otherwise (WxHxD).
 set -u
 mode=$1; shift
 home=$(mktemp -d "${TMPDIR:-/tmp}/cv-test-home.XXXXXX")
@@ -35,14 +39,15 @@ case "$mode" in
   offscreen)
     export QT_QPA_PLATFORM=offscreen
     ;;
-  xvfb|tray|wm|dbus|a11y)
+  xvfb|tray|wm|dbus|a11y|wayland)
     unset QT_QPA_PLATFORM
     dfile="$home/.display"
-    Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$dfile" >/dev/null 2>&1 &
+    screen="${CV_XVFB_SCREEN:-1280x800x24}"
+    Xvfb -displayfd 9 -screen 0 "$screen" -nolisten tcp 9>"$dfile" >/dev/null 2>&1 &
     pids+=($!)
     for _ in $(seq 1 100); do [ -s "$dfile" ] && break; sleep 0.05; done
     export DISPLAY=":$(head -n1 "$dfile")"
-    if [ "$mode" = dbus ] || [ "$mode" = a11y ]; then
+    if [ "$mode" = dbus ] || [ "$mode" = a11y ] || [ "$mode" = wayland ]; then
       afile="$home/.bus"
       dbus-daemon --session --nofork --nopidfile --print-address=9 9>"$afile" >/dev/null 2>&1 &
       pids+=($!)
@@ -52,6 +57,16 @@ case "$mode" in
     else
       # no session bus of the caller's: a test sees only the desktop it made
       unset DBUS_SESSION_BUS_ADDRESS
+    fi
+    if [ "$mode" = wayland ]; then
+      width=${screen%%x*}; rest=${screen#*x}; height=${rest%%x*}
+      # no animations (a fading window has no colour a test can find), no panel
+      printf '[core]\nidle-time=0\n[shell]\npanel-position=none\nstartup-animation=none\nanimation=none\nclose-animation=none\nfocus-animation=none\n' >"$home/weston.ini"
+      weston --backend=x11-backend.so --socket=cv-wayland --width="$width" --height="$height" \
+        --use-pixman --config="$home/weston.ini" >"$home/weston.log" 2>&1 &
+      pids+=($!)
+      for _ in $(seq 1 200); do [ -S "$XDG_RUNTIME_DIR/cv-wayland" ] && break; sleep 0.05; done
+      export WAYLAND_DISPLAY=cv-wayland XDG_SESSION_TYPE=wayland
     fi
     if [ "$mode" = a11y ]; then
       # only the program under test on the accessibility bus

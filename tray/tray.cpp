@@ -42,10 +42,13 @@ bool onStatusNotifierTray()
     return chosen;
 }
 
-// Asks Qt only once the desktop itself shows a tray.
+// Asks Qt only once the desktop itself shows a tray. A Wayland client has
+// only the D-Bus one: an XEmbed tray, even on the desktop's XWayland, cannot
+// hold its icon.
 bool trayReady()
 {
-    if (!platform::desktopTrayPresent())
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    if (wayland ? !platform::statusNotifierHostRegistered() : !platform::desktopTrayPresent())
         return false;
     onStatusNotifierTray();
     return QSystemTrayIcon::isSystemTrayAvailable();

@@ -2,9 +2,10 @@
 
 #include "decoration.h"
 #include "globals.h"
+#include "windowplace.h"
 
 #include <QMouseEvent>
-#include <QSettings>
+#include <QWindow>
 
 void Ui::QGrip::setupUi(QLabel *grip)
 {
@@ -84,13 +85,34 @@ QWidget *QGrip::targetWindow() const
 void QGrip::mousePressEvent(QMouseEvent *event)
 {
     pressPoint = event->position().toPoint();
+    m_handOverTried = false;
+    m_resizeHandedOver = false;
+    if (QWidget *win = targetWindow())
+        windowplace::Recorder::of(win)->forget();
 }
 
 void QGrip::mouseMoveEvent(QMouseEvent *event)
 {
     QWidget *win = targetWindow();
-    if (!win || pressPoint.x() < 0 || pressPoint.y() < 0)
+    if (!win || m_resizeHandedOver || pressPoint.x() < 0 || pressPoint.y() < 0)
         return;
+
+    const bool top = position == 0 || position == 4 || position == 5;
+    const bool bottom = position == 2 || position == 6 || position == 7;
+    const bool left = position == 3 || position == 4 || position == 6;
+    const bool right = position == 1 || position == 5 || position == 7;
+    // From the first motion on, the window system resizes the window where it can.
+    if (!m_handOverTried && (event->buttons() & Qt::LeftButton)) {
+        m_handOverTried = true;
+        const Qt::Edges edges = (top ? Qt::TopEdge : Qt::Edges()) | (bottom ? Qt::BottomEdge : Qt::Edges())
+            | (left ? Qt::LeftEdge : Qt::Edges()) | (right ? Qt::RightEdge : Qt::Edges());
+        QWindow *handle = win->windowHandle();
+        m_resizeHandedOver = edges && handle && handle->startSystemResize(edges);
+        if (m_resizeHandedOver) {
+            windowplace::Recorder::of(win)->handedOver(true);
+            return;
+        }
+    }
 
     const int dx = int(event->position().x() - pressPoint.x());
     const int dy = int(event->position().y() - pressPoint.y());
@@ -100,10 +122,6 @@ void QGrip::mouseMoveEvent(QMouseEvent *event)
     int w = current.width();
     int h = current.height();
 
-    const bool top = position == 0 || position == 4 || position == 5;
-    const bool bottom = position == 2 || position == 6 || position == 7;
-    const bool left = position == 3 || position == 4 || position == 6;
-    const bool right = position == 1 || position == 5 || position == 7;
     if (top) {
         h -= dy;
         y += dy;
@@ -142,8 +160,6 @@ void QGrip::mouseReleaseEvent(QMouseEvent *event)
     QWidget *win = targetWindow();
     if (!win)
         return;
-    traySettings->setValue(QStringLiteral("x"), win->pos().x());
-    traySettings->setValue(QStringLiteral("y"), win->pos().y());
-    traySettings->setValue(QStringLiteral("width"), win->size().width());
-    traySettings->setValue(QStringLiteral("height"), win->size().height());
+    windowplace::Recorder::of(win)->released(true);
+    m_resizeHandedOver = false;
 }

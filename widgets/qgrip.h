@@ -1,5 +1,6 @@
 #pragma once
-// Thin edge or corner strip that resizes the frameless window it sits in.
+// Thin edge or corner strip that resizes the frameless window it sits in: by
+// the window system where it can, else by itself.
 
 #include <QLabel>
 #include <QPoint>
@@ -46,4 +47,7 @@ private:
     QString borderColor;
     QString backgroundColor;
     QPoint pressPoint{0, 0};
+    // This drag: whether the window system was asked to resize the window, and took it.
+    bool m_handOverTried = false;
+    bool m_resizeHandedOver = false;
 };

@@ -2,7 +2,9 @@
 
 #include "globals.h"
 #include "qbutton.h"
+#include "windowplace.h"
 
+#include <QCursor>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -13,6 +15,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSpacerItem>
+#include <QWindow>
 
 void Ui::Titlebar::setupUi(QWidget *titlebar)
 {
@@ -86,16 +89,22 @@ QButton *captionButton(const QStringList &backgrounds, const QString &iconPath,
     return button;
 }
 
-// A stored geometry is only worth applying if some of it is on a screen that
-// exists now; a monitor unplugged since would leave the window unreachable.
-bool onSomeScreen(const QRect &rect)
+QList<QRect> availableAreas()
 {
+    QList<QRect> areas;
     const auto screens = QGuiApplication::screens();
-    for (const QScreen *screen : screens) {
-        if (screen->availableGeometry().intersects(rect))
-            return true;
-    }
-    return false;
+    for (const QScreen *screen : screens)
+        areas << screen->availableGeometry();
+    return areas;
+}
+
+// Where a window opens for the first time: the screen the pointer is on.
+QRect firstScreenArea()
+{
+    const QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
 }
 
 } // namespace
@@ -141,34 +150,43 @@ void Titlebar::restoreStoredState()
     if (!m_window)
         return;
 
-    const QVariant fullscreen = traySettings->value(QStringLiteral("fullscreen"));
-    if (fullscreen.isValid() && fullscreen.toBool())
-        toggleMaximize();
-
     const QVariant x = traySettings->value(QStringLiteral("x"));
     const QVariant y = traySettings->value(QStringLiteral("y"));
     const QVariant width = traySettings->value(QStringLiteral("width"));
     const QVariant height = traySettings->value(QStringLiteral("height"));
-    if (!x.isValid() || !y.isValid())
-        return;
     // A drag by the caption stores the position alone; the size then stays.
-    const QSize size = width.isValid() && height.isValid() ? QSize(width.toInt(), height.toInt())
-                                                           : m_window->size();
-    QPoint position(x.toInt(), y.toInt());
-    // Left of or above the primary screen is a place like any other when a
-    // screen is there; otherwise the window comes back to the screen's edge.
-    if (!onSomeScreen(QRect(position, QSize(1, 1))))
-        position = QPoint(qMax(0, position.x()), qMax(0, position.y()));
-    const QRect stored(position, size);
-    if (!onSomeScreen(stored))
-        return;
-    m_window->setGeometry(stored);
+    QSize size(width.toInt(), height.toInt());
+    if (!width.isValid() || !height.isValid() || size.isEmpty())
+        size = m_window->size();
+
+    // The window gets a place of its own before it first shows: one left to
+    // the window system is put by Qt after the native window exists, and
+    // under some window managers Qt then never learns where it went (menus
+    // open off by the window's offset).
+    QRect place;
+    if (!windowplace::positionsAreOurs())
+        // The compositor places the window; no larger than the screen, though.
+        m_window->resize(size.boundedTo(firstScreenArea().size()));
+    else if (x.isValid() && y.isValid())
+        place = windowplace::fitted(QRect(QPoint(x.toInt(), y.toInt()), size), availableAreas(), sizeHint().height());
+    else if (!m_window->testAttribute(Qt::WA_Moved))
+        place = windowplace::centred(size, firstScreenArea());
+    else if (size != m_window->size())
+        place = windowplace::fitted(QRect(m_window->pos(), size), availableAreas(), sizeHint().height());
+    if (!place.isEmpty())
+        m_window->setGeometry(place);
+
+    // Maximised over the normal place, which un-maximising returns to.
+    const QVariant fullscreen = traySettings->value(QStringLiteral("fullscreen"));
+    if (fullscreen.isValid() && fullscreen.toBool())
+        toggleMaximize();
 }
 
 void Titlebar::toggleMaximize()
 {
     if (!m_window)
         return;
+    windowplace::Recorder::of(m_window)->forget();
     if (m_window->isMaximized())
         m_window->showNormal();
     else
@@ -190,11 +208,15 @@ void Titlebar::btn_maximize_clicked()
 void Titlebar::mousePressEvent(QMouseEvent *event)
 {
     pressPoint = event->position().toPoint();
+    m_moveHandedOver = false;
+    m_handOverTried = false;
+    if (m_window)
+        windowplace::Recorder::of(m_window)->forget();
 }
 
 void Titlebar::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_window)
+    if (!m_window || m_moveHandedOver)
         return;
     const QPointF at = event->position();
     if (m_window->isMaximized()) {
@@ -204,10 +226,22 @@ void Titlebar::mouseMoveEvent(QMouseEvent *event)
         traySettings->setValue(QStringLiteral("fullscreen"), false);
         return;
     }
-    if (pressPoint.x() >= 0 && pressPoint.y() >= 0) {
-        m_window->move(m_window->x() + int(at.x() - pressPoint.x()),
-                       m_window->y() + int(at.y() - pressPoint.y()));
+    if (pressPoint.x() < 0 || pressPoint.y() < 0)
+        return;
+    // From the first motion on, the window system moves the window where it
+    // can (edge snapping, tiling; on Wayland the only way to move at all). It
+    // starts from where the pointer is now: what moved before is not made up,
+    // as it would shift Qt's idea of that starting point by as much.
+    if (!m_handOverTried && (event->buttons() & Qt::LeftButton)) {
+        m_handOverTried = true;
+        QWindow *handle = m_window->windowHandle();
+        m_moveHandedOver = handle && handle->startSystemMove();
+        if (m_moveHandedOver) {
+            windowplace::Recorder::of(m_window)->handedOver(false);
+            return;
+        }
     }
+    m_window->move(m_window->x() + int(at.x() - pressPoint.x()), m_window->y() + int(at.y() - pressPoint.y()));
 }
 
 void Titlebar::mouseReleaseEvent(QMouseEvent *event)
@@ -216,11 +250,16 @@ void Titlebar::mouseReleaseEvent(QMouseEvent *event)
     pressPoint = QPoint(-1, -1);
     if (!m_window)
         return;
+    if (m_moveHandedOver) {
+        // Snapping at the edges is the window system's own.
+        m_moveHandedOver = false;
+        windowplace::Recorder::of(m_window)->released(false);
+        return;
+    }
     // Dropping the caption above the top of the screen maximises the window.
     if (mapToGlobal(pos()).y() < 0)
         toggleMaximize();
-    traySettings->setValue(QStringLiteral("x"), m_window->pos().x());
-    traySettings->setValue(QStringLiteral("y"), m_window->pos().y());
+    windowplace::Recorder::of(m_window)->released(false);
 }
 
 void Titlebar::mouseDoubleClickEvent(QMouseEvent *event)

@@ -1,7 +1,8 @@
 #pragma once
 // Caption of the frameless console window: logo, title, minimise/maximise/close,
-// drag to move, double-click to maximise. Window position and maximised state
-// persist in traySettings.
+// drag to move (by the window system where it can, else by itself),
+// double-click to maximise. Window position and maximised state persist in
+// traySettings.
 
 #include <QPoint>
 #include <QPointer>
@@ -62,6 +63,9 @@ private:
 
     std::unique_ptr<Ui::Titlebar> ui;
     QPoint pressPoint{0, 0};
+    // This drag: whether the window system was asked to move the window, and took it.
+    bool m_handOverTried = false;
+    bool m_moveHandedOver = false;
     QPointer<QWidget> m_window;
     QButton *m_minimize = nullptr;
     QButton *m_maximize = nullptr;

@@ -25,11 +25,17 @@ class TestLaunchChannel : public QObject
     static QString helper() { return cvtest::binDir() + QStringLiteral("/launch_request"); }
 
     // Runs the helper with the event loop turning (the channel answers in it); its answer.
-    static QByteArray request(const QStringList &args, bool asOtherUser = false)
+    static QByteArray request(const QStringList &args, bool asOtherUser = false,
+                              const QByteArray &activationToken = QByteArray())
     {
         QProcess p;
         if (asOtherUser)
             cvtest::runAsOtherUser(p);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+        if (!activationToken.isEmpty())
+            env.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QString::fromLatin1(activationToken));
+        p.setProcessEnvironment(env);
         QSignalSpy done(&p, &QProcess::finished);
         p.start(helper(), args);
         if (!done.wait(20000))
@@ -71,6 +77,32 @@ private slots:
         QCOMPARE(shown, shows ? 1 : 0);
     }
 
+    // A start from a Wayland launcher carries the compositor's activation token,
+    // with which the running copy's window may come to the front.
+    void activationTokenIsPassedOn_data()
+    {
+        QTest::addColumn<QByteArray>("token");
+        QTest::addColumn<QString>("passedOn");
+        QTest::newRow("the compositor's token") << QByteArray("abc-123_XYZ:1") << QStringLiteral("abc-123_XYZ:1");
+        QTest::newRow("none") << QByteArray() << QString();
+        QTest::newRow("with a blank") << QByteArray("a b") << QString();
+        QTest::newRow("longer than a token") << QByteArray(300, 'a') << QString();
+    }
+
+    void activationTokenIsPassedOn()
+    {
+        QFETCH(QByteArray, token);
+        QFETCH(QString, passedOn);
+        const QString key = uniqueKey();
+        LaunchChannel channel(key);
+        QVERIFY(channel.listen());
+        int shown = 0;
+        channel.setShowHandler([&shown] { ++shown; });
+        QCOMPARE(request({key}, false, token), QByteArray("delivered"));
+        QTRY_COMPARE(shown, 1);
+        QCOMPARE(channel.activationToken(), passedOn);
+    }
+
     void requestBeforeHandlerIsKept()
     {
         const QString key = uniqueKey();
@@ -90,6 +122,9 @@ private slots:
         QTest::newRow("no line end") << QStringLiteral("show");
         QTest::newRow("longer") << QStringLiteral("shown\n");
         QTest::newRow("path") << QStringLiteral("/etc/passwd\n");
+        QTest::newRow("token with a blank") << QStringLiteral("show a b\n");
+        QTest::newRow("token with a tab") << QStringLiteral("show a\tb\n");
+        QTest::newRow("no token after the blank") << QStringLiteral("show \n");
     }
 
     void anythingElseIsIgnored()

@@ -326,7 +326,7 @@ void TestRobots::oddThingsUnderTheMarkerName()
     else if (kind == "folder")
         QVERIFY(QDir().mkpath(marker));
     else if (kind == "device")
-        QVERIFY(QFile::link("/dev/zero", marker));
+        QVERIFY(QFile::link(cvtest::zeroDevice(), marker));
     else if (kind == "dangling")
         QVERIFY(QFile::link(target, marker));
     else if (kind == "file")
@@ -337,7 +337,7 @@ void TestRobots::oddThingsUnderTheMarkerName()
             return info.exists() && !info.isFile() && !info.isDir() && !info.isSymLink();
         if (kind == "folder")
             return info.isDir();
-        return info.isSymLink() && info.symLinkTarget() == (kind == "device" ? "/dev/zero" : target);
+        return info.isSymLink() && info.symLinkTarget() == (kind == "device" ? cvtest::zeroDevice() : target);
     };
 
     ct::Console c;

@@ -104,6 +104,12 @@ qulonglong activeWindow()
     return ids.isEmpty() ? 0 : ids.first();
 }
 
+bool windowManagerPresent()
+{
+    return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+        .contains(QLatin1String("window id"));
+}
+
 QList<qulonglong> stackingOrder()
 {
     return rootWindows(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
@@ -121,8 +127,12 @@ QRect workArea()
 
 void drag(const QPoint &from, const QPoint &to)
 {
+    const QPoint nudge = from + QPoint((to.x() > from.x()) - (to.x() < from.x()), (to.y() > from.y()) - (to.y() < from.y()));
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(from.x()),
-             QString::number(from.y()), QStringLiteral("mousedown"), QStringLiteral("1")});
+             QString::number(from.y()), QStringLiteral("mousedown"), QStringLiteral("1"),
+             QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(nudge.x()),
+             QString::number(nudge.y())});
+    QTest::qWait(50);
     constexpr int steps = 5;
     for (int i = 1; i <= steps; ++i) {
         const QPoint p = from + (to - from) * i / steps;
@@ -158,6 +168,55 @@ bool screenshot(const QString &path)
     return code == 0;
 }
 
+RootMessages::RootMessages()
+    : m_xev(new QProcess)
+{
+    m_xev->start(QStringLiteral("xev"), {QStringLiteral("-root"), QStringLiteral("-event"), QStringLiteral("substructure")});
+    m_xev->waitForStarted();
+}
+
+RootMessages::~RootMessages()
+{
+    m_xev->kill();
+    m_xev->waitForFinished();
+    delete m_xev;
+}
+
+QString RootMessages::take()
+{
+    m_xev->waitForReadyRead(100);
+    QString messages;
+    const QStringList lines = QString::fromLocal8Bit(m_xev->readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.contains(QLatin1String("message_type")))
+            messages += line.trimmed() + QLatin1Char('\n');
+    }
+    return messages;
+}
+
+QList<qint64> childrenOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    QList<qint64> pids;
+    if (!file.open(QIODevice::ReadOnly))
+        return pids;
+    for (const QByteArray &id : file.readAll().split(' ')) {
+        if (!id.trimmed().isEmpty())
+            pids << id.trimmed().toLongLong();
+    }
+    return pids;
+}
+
+bool alive(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = file.readAll();
+    const int close = stat.lastIndexOf(')');
+    return close > 0 && stat.mid(close + 2, 1) != "Z";
+}
+
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
     QElapsedTimer t;
@@ -168,6 +227,17 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs)
         QTest::qWait(100);
     }
     return true;
+}
+
+bool signedInToDemo(qint64 pid, int timeoutMs)
+{
+    const QString credentials = QDir::homePath() + QStringLiteral("/AppData/Local/Carrowvane/credentials.yaml");
+    return waitFor([&] {
+        QFile file(credentials);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(kHost.toUtf8())
+            && !run(QStringLiteral("pgrep"), {QStringLiteral("-f"), QStringLiteral("-P"), QString::number(pid),
+                                              QStringLiteral("carrowvane-agent")}).isEmpty();
+    }, timeoutMs);
 }
 
 void typeSignIn(const QRect &console)

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <functional>
 
+class QProcess;
+
 namespace desktop {
 
 QString run(const QString &program, const QStringList &args, int *exitCode = nullptr);
@@ -29,15 +31,36 @@ QPoint trayIconCenter();
 // work area of the first desktop.
 QString wmState(qulonglong window);
 qulonglong activeWindow();
+// Whether an EWMH window manager has announced itself (_NET_SUPPORTING_WM_CHECK).
+bool windowManagerPresent();
 QList<qulonglong> stackingOrder();
 QRect workArea();
 
 void click(const QPoint &screenPos, int button = 1);
-// Presses at `from`, moves to `to` in a few steps and releases: a drag.
+// Presses at `from`, moves to `to` in a few steps and releases: a drag. The
+// first motion is a one-pixel nudge toward `to`: a window manager that takes
+// a move over starts from there.
 void drag(const QPoint &from, const QPoint &to);
 void type(const QString &text);
 void key(const QString &keys);
 bool screenshot(const QString &path);
+
+// The client messages sent to the root window, such as a window manager's
+// _NET_WM_MOVERESIZE (xev); what came since the last take.
+class RootMessages
+{
+public:
+    RootMessages();
+    ~RootMessages();
+    QString take();
+
+private:
+    QProcess *m_xev;
+};
+
+// A process's children, and whether a process lives (and is not a zombie).
+QList<qint64> childrenOf(qint64 pid);
+bool alive(qint64 pid);
 
 // Polls until the condition holds or the time runs out, keeping events flowing.
 bool waitFor(const std::function<bool()> &condition, int timeoutMs);
@@ -54,6 +77,11 @@ inline const QPoint kFirstRobotRow(146, 166);
 // Entries of a robot row's menu, from the point where it was opened.
 inline const QPoint kMenuConnect(40, 10);
 inline const QPoint kMenuDisconnect(40, 76);
+
+// Waits until the program with process id `pid` has signed in to the demo
+// workspace: the runner remembered it in the credentials file, and the
+// workspace's agent, which follows the robot list, runs.
+bool signedInToDemo(qint64 pid, int timeoutMs = 20000);
 
 // Types the demo account into the console's sign-in form (the bare workspace
 // name, which Return completes) and presses Return, which signs in.

@@ -113,6 +113,8 @@ bool Panel::start(int timeoutMs)
         return false;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+    // The panel is an X client, also beside a Wayland compositor.
+    env.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
     m_host.setProcessEnvironment(env);
     m_host.setStandardOutputFile(QProcess::nullDevice());
     m_host.setStandardErrorFile(QProcess::nullDevice());

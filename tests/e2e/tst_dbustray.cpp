@@ -24,27 +24,6 @@ namespace {
 // The title bar's close button, from the console's top-right corner.
 const QPoint kCloseFromTopRight(-27, 28);
 
-QList<qint64> childrenOf(qint64 pid)
-{
-    QList<qint64> pids;
-    const QByteArray text = cvtest::readFile(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
-    for (const QByteArray &id : text.split(' ')) {
-        if (!id.trimmed().isEmpty())
-            pids << id.trimmed().toLongLong();
-    }
-    return pids;
-}
-
-// Living, not a zombie.
-bool alive(qint64 pid)
-{
-    const QByteArray stat = cvtest::readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (stat.isEmpty())
-        return false;
-    const int close = stat.lastIndexOf(')');
-    return close > 0 && stat.mid(close + 2, 1) != "Z";
-}
-
 } // namespace
 
 class TestDBusTray : public QObject

@@ -1,8 +1,9 @@
 // The whole program under an EWMH window manager (openbox) with an XEmbed tray,
 // in Xvfb: the tray icon, "Open" and a second start bring a minimised or covered
 // console back in front with the focus; a start at login stays quiet; the
-// frameless console moves by its title bar, resizes by its grips, maximises to
-// the work area and back, and tray.ini records each; the tray restarts.
+// frameless console moves by its title bar and resizes by its grips through
+// the window manager (_NET_WM_MOVERESIZE), maximises to the work area and
+// back, and tray.ini records each; the tray restarts.
 // The slots run in order and share the running program.
 
 #include <QDir>
@@ -49,6 +50,7 @@ class TestWindowManager : public QObject
     QProcess *m_app = nullptr;
     qulonglong m_console = 0;
     QString m_shots;
+    RootMessages *m_rootMessages = nullptr;
 
     QString program() const { return cvtest::binDir() + QStringLiteral("/carrowvane-tray"); }
 
@@ -85,6 +87,12 @@ class TestWindowManager : public QObject
         QVERIFY(waitFor([this] { return wmState(m_console) == QLatin1String("Iconic"); }, 10000));
     }
 
+    // Within the one pixel of a drag's first motion.
+    static bool near(const QPoint &a, const QPoint &b)
+    {
+        return qAbs(a.x() - b.x()) <= 1 && qAbs(a.y() - b.y()) <= 1;
+    }
+
     static QVariant stored(const QString &key)
     {
         QSettings ini(cvtest::appDataDir() + QStringLiteral("/tray.ini"), QSettings::IniFormat);
@@ -96,12 +104,9 @@ private slots:
     {
         m_shots = qEnvironmentVariable("CV_SCREENSHOT_DIR", QDir::homePath() + QStringLiteral("/shots"));
         QVERIFY(QFile::exists(program()));
-        QVERIFY2(waitFor([] {
-                     return run(QStringLiteral("xprop"), {QStringLiteral("-root"),
-                                                          QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                         .contains(QLatin1String("window id"));
-                 }, 30000), "no EWMH window manager");
+        QVERIFY2(waitFor(windowManagerPresent, 30000), "no EWMH window manager");
         QVERIFY(waitFor([] { return !trayIconCenter().isNull() || windowByName(QStringLiteral("panel")); }, 30000));
+        m_rootMessages = new RootMessages;
         m_app = new QProcess(this);
         m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_app->start(program(), {});
@@ -167,9 +172,12 @@ private slots:
     {
         const QRect before = console();
         const QPoint delta(-60, 45);
+        m_rootMessages->take();
         drag(before.topLeft() + kTitleGrab, before.topLeft() + kTitleGrab + delta);
-        QVERIFY2(waitFor([&] { return console().topLeft() == before.topLeft() + delta; }, 10000),
+        // The window manager moves it, from the drag's first (one-pixel) motion on.
+        QVERIFY2(waitFor([&] { return near(console().topLeft(), before.topLeft() + delta); }, 10000),
                  qPrintable(QStringLiteral("at %1,%2").arg(console().x()).arg(console().y())));
+        QVERIFY(m_rootMessages->take().contains(QLatin1String("_NET_WM_MOVERESIZE")));
         QCOMPARE(console().size(), before.size());
         QVERIFY(waitFor([&] {
             return stored(QStringLiteral("x")).toInt() == console().x()
@@ -182,9 +190,14 @@ private slots:
         const QRect before = console();
         // the bottom-right corner grip
         const QPoint grip = before.bottomRight() - QPoint(1, 1);
+        m_rootMessages->take();
         drag(grip, grip + QPoint(40, 30));
-        QVERIFY2(waitFor([&] { return console().size() == before.size() + QSize(40, 30); }, 10000),
+        QVERIFY2(waitFor([&] {
+                     const QSize grown = console().size() - before.size();
+                     return near(QPoint(grown.width(), grown.height()), QPoint(40, 30));
+                 }, 10000),
                  qPrintable(QStringLiteral("%1x%2").arg(console().width()).arg(console().height())));
+        QVERIFY(m_rootMessages->take().contains(QLatin1String("_NET_WM_MOVERESIZE")));
         QCOMPARE(console().topLeft(), before.topLeft());
         QVERIFY(waitFor([&] {
             return stored(QStringLiteral("width")).toInt() == console().width()
@@ -264,6 +277,7 @@ private slots:
 
     void cleanupTestCase()
     {
+        delete m_rootMessages;
         if (m_app && m_app->state() != QProcess::NotRunning) {
             m_app->kill();
             m_app->waitForFinished();

@@ -92,8 +92,10 @@ bool makeHostile(const QString &kind, const QString &path, const QByteArray &ove
 {
     if (kind == QLatin1String("fifo"))
         return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
-    if (kind == QLatin1String("symlink to /dev/zero"))
-        return QFile::link(QStringLiteral("/dev/zero"), path);
+    if (kind == QLatin1String("symlink to /dev/zero")) {
+        const QString zero = cvtest::zeroDevice();
+        return !zero.isEmpty() && QFile::link(zero, path);
+    }
     if (kind == QLatin1String("directory"))
         return QDir().mkpath(path);
     if (kind == QLatin1String("oversized"))

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace cvtest {
@@ -70,3 +72,14 @@ QList<qint64> childProcesses(const QString &name)
 }
 
 } // namespace cvtest
+
+QString cvtest::zeroDevice()
+{
+    if (::geteuid() != 0)
+        return QStringLiteral("/dev/zero");
+    const QString node = QDir::homePath() + QStringLiteral("/zero");
+    if (!QFileInfo::exists(node)
+        && ::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0666, makedev(1, 5)) != 0)
+        return {};
+    return node;
+}

@@ -19,5 +19,11 @@ QByteArray readFile(const QString &path);
 // Process ids of this process's living (not zombie) children whose program file is `name`.
 QList<qint64> childProcesses(const QString &name);
 bool writeFile(const QString &path, const QByteArray &bytes);
+// A device that reads zeros without end, for a link to stand for a hostile
+// file. A save that follows such a link and renames a new file over its
+// target must never reach the real /dev/zero: as root it is a node of this
+// test's own in its HOME (empty when mknod is refused); as anybody else /dev
+// is not writable and the real one is safe.
+QString zeroDevice();
 
 } // namespace cvtest

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QWindow>
 #include <QtTest>
 
 // Stands in for the console: the caption's close button asks it to hide.
@@ -79,6 +80,8 @@ private slots:
     void titlebarForm();
     void geometryRestore_data();
     void geometryRestore();
+    void firstPlace_data();
+    void firstPlace();
     void fullscreenRestore_data();
     void fullscreenRestore();
     void maximiseToggles();
@@ -139,25 +142,33 @@ void TestChrome::geometryRestore_data()
     QTest::addColumn<QVariantMap>("stored");
     QTest::addColumn<QRect>("expected");
 
-    QTest::newRow("negative x becomes 0")
+    // The offscreen screen: 800 x 800 at the origin.
+    QTest::newRow("left of the screen comes back, no wider than the screen")
         << QVariantMap{{"x", -20}, {"y", 50}, {"width", 900}, {"height", 600}}
-        << QRect(0, 50, 900, 600);
-    QTest::newRow("negative y becomes 0")
+        << QRect(0, 50, 800, 600);
+    QTest::newRow("above the screen comes back")
         << QVariantMap{{"x", 30}, {"y", -7}, {"width", 500}, {"height", 350}}
         << QRect(30, 0, 500, 350);
-    QTest::newRow("partly on screen is used as stored")
+    QTest::newRow("hanging below the screen keeps its place")
+        << QVariantMap{{"x", 100}, {"y", 500}, {"width", 640}, {"height", 480}}
+        << QRect(100, 500, 640, 480);
+    QTest::newRow("caption past the right edge comes wholly onto the screen")
         << QVariantMap{{"x", 700}, {"y", 500}, {"width", 640}, {"height", 480}}
-        << QRect(700, 500, 640, 480);
+        << QRect(160, 320, 640, 480);
+    QTest::newRow("larger than the screen is the screen's size")
+        << QVariantMap{{"x", 0}, {"y", 0}, {"width", 100000}, {"height", 100000}} << QRect(0, 0, 800, 800);
     QTest::newRow("a drag alone moves the window, size kept")
         << QVariantMap{{"x", 10}, {"y", 20}} << QRect(10, 20, 400, 300);
     QTest::newRow("no height keeps the size")
         << QVariantMap{{"x", 10}, {"y", 20}, {"width", 640}} << QRect(10, 20, 400, 300);
-    QTest::newRow("size alone keeps the layout")
-        << QVariantMap{{"width", 640}, {"height", 480}} << kLayoutGeometry;
+    QTest::newRow("an empty size keeps the size")
+        << QVariantMap{{"x", 10}, {"y", 20}, {"width", 0}, {"height", -5}} << QRect(10, 20, 400, 300);
+    QTest::newRow("size alone resizes in place")
+        << QVariantMap{{"width", 640}, {"height", 480}} << QRect(100, 100, 640, 480);
     QTest::newRow("no keys keep the layout") << QVariantMap{} << kLayoutGeometry;
-    QTest::newRow("off every screen is ignored")
+    QTest::newRow("off every screen comes wholly onto it")
         << QVariantMap{{"x", 20000}, {"y", 20000}, {"width", 900}, {"height", 600}}
-        << kLayoutGeometry;
+        << QRect(0, 200, 800, 600);
 }
 
 void TestChrome::geometryRestore()
@@ -165,10 +176,8 @@ void TestChrome::geometryRestore()
     QFETCH(QVariantMap, stored);
     QFETCH(QRect, expected);
 
-    // The rows assume one screen at the origin, as the offscreen platform has.
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QVERIFY2(screen.contains(QRect(0, 0, 710, 510)) && !screen.contains(QPoint(20000, 20000)),
-             qPrintable(QStringLiteral("screen %1x%2").arg(screen.width()).arg(screen.height())));
+    // The rows assume the offscreen platform's one screen.
+    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 800));
 
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
         traySettings->setValue(it.key(), it.value());
@@ -180,6 +189,38 @@ void TestChrome::geometryRestore()
     QCOMPARE(window.geometry(), expected);
     QVERIFY(!window.isMaximized());
     QVERIFY(!traySettings->contains(QStringLiteral("fullscreen")));
+}
+
+void TestChrome::firstPlace_data()
+{
+    QTest::addColumn<QVariantMap>("stored");
+    QTest::addColumn<QSize>("layoutSize");
+    QTest::addColumn<QRect>("expected");
+
+    // A window nobody has placed yet is placed before it first shows, in the
+    // middle of the 800 x 800 screen, and no larger than it.
+    QTest::newRow("centred") << QVariantMap{} << QSize(400, 300) << QRect(200, 250, 400, 300);
+    QTest::newRow("wider than the screen") << QVariantMap{} << QSize(993, 568) << QRect(0, 116, 800, 568);
+    QTest::newRow("a stored size alone is centred")
+        << QVariantMap{{"width", 640}, {"height", 5000}} << QSize(400, 300) << QRect(80, 0, 640, 800);
+}
+
+void TestChrome::firstPlace()
+{
+    QFETCH(QVariantMap, stored);
+    QFETCH(QSize, layoutSize);
+    QFETCH(QRect, expected);
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        traySettings->setValue(it.key(), it.value());
+
+    FakeWindow window;
+    window.resize(layoutSize);
+    Titlebar bar(&window);
+    QCOMPARE(window.geometry(), expected);
+    QVERIFY(window.testAttribute(Qt::WA_Moved));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.windowHandle()->geometry(), expected);
 }
 
 void TestChrome::fullscreenRestore_data()

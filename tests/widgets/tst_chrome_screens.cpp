@@ -48,8 +48,14 @@ void TestChromeScreens::restore_data()
         << QVariantMap{{"x", -900}, {"y", 100}, {"width", 640}, {"height", 480}} << QRect(-900, 100, 640, 480);
     QTest::newRow("above the primary, on the left screen, is kept")
         << QVariantMap{{"x", -500}, {"y", -300}} << QRect(-500, -300, 400, 300);
-    QTest::newRow("left of every screen comes to the edge")
-        << QVariantMap{{"x", -3000}, {"y", 50}, {"width", 640}, {"height", 480}} << QRect(0, 50, 640, 480);
+    QTest::newRow("left of every screen comes to the nearest one")
+        << QVariantMap{{"x", -3000}, {"y", 50}, {"width", 640}, {"height", 480}} << QRect(-1280, 50, 640, 480);
+    QTest::newRow("across both screens is kept")
+        << QVariantMap{{"x", -20}, {"y", 50}, {"width", 900}, {"height", 600}} << QRect(-20, 50, 900, 600);
+    QTest::newRow("caption across the screens' edge, in no screen there, comes onto one")
+        << QVariantMap{{"x", -300}, {"y", -500}, {"width", 640}, {"height", 480}} << QRect(-640, -400, 640, 480);
+    QTest::newRow("no larger than the screen it is on")
+        << QVariantMap{{"x", 100}, {"y", 100}, {"width", 3000}, {"height", 3000}} << QRect(0, 0, 1280, 800);
     QTest::newRow("above the primary with no screen there comes to the edge")
         << QVariantMap{{"x", 200}, {"y", -100}, {"width", 640}, {"height", 480}} << QRect(200, 0, 640, 480);
 }
