@@ -3,6 +3,11 @@
 // the copy that holds the shared segment runs, every other one ends. On Linux
 // and macOS the user id is part of the key, so one user's copy (whose System V
 // objects belong to that user alone) never stops another user's.
+//
+// On Unix the segment's System V key comes from a key file's inode (ftok), and
+// unrelated programs' segments may sit under the same key. A refusal is only a
+// guess until the running copy answers; when nothing does, takeOver() moves
+// the guard off the foreign segment.
 
 #include <QSharedMemory>
 #include <QString>
@@ -17,6 +22,11 @@ public:
     InstanceGuard &operator=(const InstanceGuard &) = delete;
 
     bool tryRun();
+    // After tryRun() refused and no running copy answered: gives the guard a
+    // key file of its own, whose System V key nothing uses, and takes it. True
+    // when this guard holds the segment now; false when another copy took the
+    // guard meanwhile (ask it again) or the guard cannot be had.
+    bool takeOver();
     void release();
     // The base key with this user's identity, from which every object's name is made.
     const QString &userBaseKey() const { return m_baseKey; }
@@ -31,9 +41,13 @@ public:
     static QString userKey(const QString &base);
 
 private:
+    void noteRefusal();
+
     QString m_baseKey;
     QString m_lockKey;
     QString m_segmentKey;
     QSharedMemory m_segment;
     QSystemSemaphore m_lock;
+    // The System V key under which tryRun() last found something, or -1.
+    long long m_refusedKey = -1;
 };

@@ -114,8 +114,7 @@ void LaunchChannel::readRequest(QLocalSocket *socket)
 
 bool LaunchChannel::handOver(const QString &userKey, const QStringList &arguments, int timeoutMs)
 {
-    if (arguments.size() >= 2 && arguments.at(1) == QLatin1String("--auto-start"))
-        return false;
+    const bool atLogin = arguments.size() >= 2 && arguments.at(1) == QLatin1String("--auto-start");
     const QString name = serverName(userKey);
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
@@ -127,6 +126,10 @@ bool LaunchChannel::handOver(const QString &userKey, const QStringList &argument
         if (deadline.hasExpired())
             return false;
         QThread::msleep(100);
+    }
+    if (atLogin) {
+        socket.disconnectFromServer();
+        return true;
     }
     // On Wayland the compositor lets a window come to the front with the token
     // it gave the launch of this start; the running copy's window uses it.

@@ -2,7 +2,8 @@
 // The line between two copies of the program of one user. The running copy
 // listens on a local socket that only its user can reach; a copy started while
 // it runs asks it to show its console (a launcher click must do something
-// visible), then ends. A start at login ("--auto-start") asks nothing.
+// visible), then ends. A start at login ("--auto-start") only makes sure the
+// running copy is there and asks nothing.
 
 #include <QObject>
 #include <QString>
@@ -33,9 +34,10 @@ public:
     // if the second start had one.
     QString activationToken() const { return m_activationToken; }
 
-    // Second copy: asks the running copy to show itself unless `arguments` is a
-    // start at login. Waits at most `timeoutMs` for a copy that is still starting.
-    // True when the request was delivered.
+    // Second copy: reaches the running copy and asks it to show itself unless
+    // `arguments` is a start at login. Waits at most `timeoutMs` for a copy that
+    // is still starting. True when a running copy took the connection (and the
+    // request); false when nothing listens.
     static bool handOver(const QString &userKey, const QStringList &arguments, int timeoutMs = 3000);
 
 private:

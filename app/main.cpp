@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -12,12 +13,28 @@
 
 namespace {
 
-// A second copy asks the running one to show its console, then ends with 0.
-int handOverToRunningCopy(int argc, char *argv[], const QString &userKey)
+Q_LOGGING_CATEGORY(lcStart, "carrowvane.start")
+
+// True when this copy may run: it holds the guard, or what holds the guard
+// does not answer on the launch channel as a running copy does (it then shows
+// its console and this copy ends). A copy that took the guard over meanwhile
+// answers on the next round.
+bool mayRun(InstanceGuard &guard, int argc, char *argv[])
 {
+    if (guard.tryRun())
+        return true;
     QCoreApplication app(argc, argv);
-    LaunchChannel::handOver(userKey, app.arguments());
-    return 0;
+    for (int round = 0; round < 3; ++round) {
+        if (LaunchChannel::handOver(guard.userBaseKey(), app.arguments()))
+            return false;
+        if (guard.takeOver()) {
+            qCWarning(lcStart) << "No running copy answered; something else held the single-instance guard's"
+                                  " key, so this copy took the guard under a key of its own";
+            return true;
+        }
+    }
+    qCWarning(lcStart) << "No running copy answered and the single-instance guard could not be had; running without it";
+    return true;
 }
 
 } // namespace
@@ -41,8 +58,8 @@ int main(int argc, char *argv[])
     }
 
     InstanceGuard guard(InstanceGuard::defaultBaseKey());
-    if (!guard.tryRun())
-        return handOverToRunningCopy(argc, argv, guard.userBaseKey());
+    if (!mayRun(guard, argc, argv))
+        return 0;
 
     Q_INIT_RESOURCE(carrowvane);
 

@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QUuid>
 
+#include "foreignsegment.h"
 #include "instanceguard.h"
 #include "otheruser.h"
 #include "testsupport.h"
@@ -129,6 +130,45 @@ private slots:
 
         InstanceGuard guard(key);
         QVERIFY(guard.tryRun());
+    }
+
+    // Another program's segment under the guard's key refuses the guard; once
+    // nothing has answered for it, the guard moves to a key of its own and
+    // holds it against later copies, and the stranger's segment is left alone.
+    void foreignSegmentUnderTheKeyIsLeftBehind()
+    {
+        const QString key = uniqueKey();
+        ForeignSegment foreign(key);
+        QVERIFY(foreign.planted());
+
+        InstanceGuard guard(key);
+        QVERIFY(!guard.tryRun());
+        QVERIFY(guard.takeOver());
+        QVERIFY(foreign.untouched());
+
+        InstanceGuard later(key);
+        QVERIFY(!later.tryRun());
+        guard.release();
+        QVERIFY(later.tryRun());
+        later.release();
+        QVERIFY(foreign.untouched());
+    }
+
+    // Two copies that both found the stranger: the first to take over wins,
+    // the other finds the guard held again (and asks the winner).
+    void onlyOneCopyTakesOver()
+    {
+        const QString key = uniqueKey();
+        ForeignSegment foreign(key);
+        QVERIFY(foreign.planted());
+        InstanceGuard first(key);
+        InstanceGuard second(key);
+        QVERIFY(!first.tryRun());
+        QVERIFY(!second.tryRun());
+        QVERIFY(first.takeOver());
+        QVERIFY(!second.takeOver());
+        QVERIFY(!second.tryRun());
+        QVERIFY(foreign.untouched());
     }
 
     void simultaneousStartsLetExactlyOneRun()

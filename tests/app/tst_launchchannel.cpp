@@ -69,7 +69,8 @@ private slots:
         QVERIFY(channel.listen());
         int shown = 0;
         channel.setShowHandler([&shown] { ++shown; });
-        QCOMPARE(request(QStringList{key} + args), shows ? QByteArray("delivered") : QByteArray("refused"));
+        // A start at login asks nothing, yet it too learns that a copy runs.
+        QCOMPARE(request(QStringList{key} + args), QByteArray("delivered"));
         if (shows)
             QTRY_COMPARE(shown, 1);
         else
@@ -146,6 +147,7 @@ private slots:
     void noRunningCopyIsNotAnError()
     {
         QCOMPARE(request({uniqueKey()}), QByteArray("refused"));
+        QCOMPARE(request({uniqueKey(), QStringLiteral("--auto-start")}), QByteArray("refused"));
     }
 
     void socketLeftByACrashIsReplaced()

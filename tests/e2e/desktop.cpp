@@ -23,11 +23,32 @@ QString xdotool(const QStringList &args)
     return run(QStringLiteral("xdotool"), args);
 }
 
+namespace {
+// xdotool's search walks every window; when one goes away meanwhile (a menu
+// closing, a balloon, a tooltip) it stops at the X error and prints nothing,
+// exactly as when nothing matches. Only a search without an error is an answer.
+QString searchWindows(const QStringList &criteria)
+{
+    QStringList args{QStringLiteral("search")};
+    args << criteria;
+    for (int attempt = 0;; ++attempt) {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), args);
+        p.waitForFinished(30000);
+        const bool xError = p.readAllStandardError().contains("X Error");
+        if ((xError || p.exitStatus() != QProcess::NormalExit) && attempt < 50)
+            continue;
+        if (xError)
+            qWarning("xdotool search kept failing with X errors");
+        return QString::fromLocal8Bit(p.readAllStandardOutput());
+    }
+}
+} // namespace
+
 QList<qulonglong> visibleWindows(qint64 pid)
 {
     QList<qulonglong> ids;
-    const QString out = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                 QStringLiteral("--pid"), QString::number(pid)});
+    const QString out = searchWindows({QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
     for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         ids << line.trimmed().toULongLong();
     return ids;
@@ -36,11 +57,11 @@ QList<qulonglong> visibleWindows(qint64 pid)
 qulonglong windowByName(const QString &name, qint64 pid)
 {
     // xdotool matches any one criterion unless told to require all of them
-    QStringList args{QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible")};
+    QStringList args{QStringLiteral("--all"), QStringLiteral("--onlyvisible")};
     if (pid > 0)
         args << QStringLiteral("--pid") << QString::number(pid);
     args << QStringLiteral("--name") << QStringLiteral("^%1$").arg(name);
-    const QString out = xdotool(args);
+    const QString out = searchWindows(args);
     const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return lines.isEmpty() ? 0 : lines.first().trimmed().toULongLong();
 }

@@ -10,6 +10,8 @@
 // report makes that non-zero). Memory is measured after a warm-up and at the end.
 //
 // Settings: CV_SOAK_CYCLES (robot connect/disconnect cycles, default 500),
+// CV_SOAK_ROUNDS (rounds instead of cycles: a round is Connect All and
+// Disconnect All on every workspace and one robot through its row),
 // CV_SOAK_CHAOS (probability that a sibling run misbehaves, default 0.3),
 // CV_SOAK_SEED (chaos seed, default from the clock), CV_SOAK_REPORT (a file
 // that receives the figures).
@@ -866,10 +868,11 @@ private slots:
         int target = qEnvironmentVariableIntValue("CV_SOAK_CYCLES", &ok);
         if (!ok || target <= 0)
             target = 500;
+        const int rounds = qEnvironmentVariableIntValue("CV_SOAK_ROUNDS");
 
         QElapsedTimer clock;
         clock.start();
-        while (m_cycles < target) {
+        while (rounds > 0 ? m_rounds < rounds : m_cycles < target) {
             const bool done = round();
             if (!done)
                 printAppLogTail();
@@ -946,9 +949,12 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    // The soak is one long test function: minutes, not QtTest's default of five.
-    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
-        qputenv("QTEST_FUNCTION_TIMEOUT", "2400000");
+    // The soak is one long test function: minutes, not QtTest's default of five;
+    // a longer soak asked for by its length gets as long as it takes.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT")) {
+        const bool sized = qEnvironmentVariableIsSet("CV_SOAK_CYCLES") || qEnvironmentVariableIsSet("CV_SOAK_ROUNDS");
+        qputenv("QTEST_FUNCTION_TIMEOUT", sized ? "86400000" : "2400000");
+    }
     QCoreApplication app(argc, argv);
     TestSoak test;
     QTEST_SET_MAIN_SOURCE_PATH
