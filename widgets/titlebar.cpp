@@ -52,7 +52,7 @@ void Ui::Titlebar::setupUi(QWidget *titlebar)
     QFont logoFont;
     logoFont.setStyleStrategy(QFont::PreferAntialias);
     title_logo_2->setFont(logoFont);
-    title_logo_2->setPixmap(QPixmap(QStringLiteral(":/images/carrowvane.png")));
+    title_logo_2->setPixmap(QPixmap(QStringLiteral(":/images/carrowvane-title.png")));
     title_logo_2->setScaledContents(true);
     h_title_layout_2->addWidget(title_logo_2);
 
