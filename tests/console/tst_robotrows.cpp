@@ -138,11 +138,12 @@ void TestRobotRows::menusFromMouseAndKeyboard()
     ct::Console c;
     WorkspaceSession *ws = c.current();
     RobotTree *tree = c.tree(ws);
-    if (which == QLatin1String("robot") || which == QLatin1String("heading"))
-        QVERIFY(ct::signIn(c, ws));
     QVERIFY(QTest::qWaitForWindowActive(&c.window));
-    tree->setFocus();
-    QTRY_VERIFY(tree->hasFocus());
+    if (which == QLatin1String("robot") || which == QLatin1String("heading")) {
+        QVERIFY(ct::signIn(c, ws));
+        tree->setFocus();
+        QTRY_VERIFY(tree->hasFocus());
+    }
 
     RobotListModel *rows = tree->robots();
     QModelIndex index = rows->headingIndex();
