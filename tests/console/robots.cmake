@@ -8,6 +8,13 @@ if(TARGET cv_console AND TARGET carrowvane-runner)
 
   cv_add_test(tst_logs SOURCES tst_logs.cpp consolefixture.h LIBS ${_console_test_libs} TIMEOUT 600)
   add_dependencies(tst_logs ${_robots_standins})
+
+  cv_add_test(tst_robotrows SOURCES tst_robotrows.cpp consolefixture.h LIBS ${_console_test_libs} TIMEOUT 600)
+  add_dependencies(tst_robotrows ${_robots_standins})
+
+  # Outside names and texts through every surface that shows them.
+  cv_add_test(tst_untrusted SOURCES tst_untrusted.cpp consolefixture.h LIBS ${_console_test_libs} TIMEOUT 600)
+  add_dependencies(tst_untrusted ${_robots_standins})
 endif()
 
 if(TARGET cv_console AND TARGET carrowvane-runner)
