@@ -244,15 +244,11 @@ void TestRestore::newWorkspaceIsUnnamedWithItsMenu()
         QMenu *menu = c.window.strip()->menu();
         QVERIFY(menu);
         QTRY_VERIFY(menu->isVisible());
-        QStringList texts;
-        QStringList enabled;
-        for (QAction *action : menu->actions()) {
-            texts << action->text();
-            if (action->isEnabled())
-                enabled << action->text();
-        }
-        QCOMPARE(texts, (QStringList{"Sign Out", "Remove"}));
-        QCOMPARE(enabled, QStringList{"Remove"});
+        QCOMPARE(menu->actions().size(), 2);
+        QCOMPARE(menu->actions().at(0), ct::entry(menu, QStringLiteral("Sign Out")));
+        QCOMPARE(menu->actions().at(1), ct::entry(menu, QStringLiteral("Remove")));
+        QVERIFY(!menu->actions().at(0)->isEnabled());
+        QVERIFY(menu->actions().at(1)->isEnabled());
         menu->close();
     }
     // Looking up a robot of a workspace without robots finds nothing and adds nothing.

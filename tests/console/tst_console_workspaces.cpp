@@ -51,28 +51,28 @@ QMenu *openWorkspaceMenu(ct::Console &c, WorkspaceSession *ws)
     return menu && menu->isVisible() ? menu : nullptr;
 }
 
-// Whether the workspace's menu has this entry enabled now.
-bool workspaceOffers(ct::Console &c, WorkspaceSession *ws, const QString &text)
+// The entry of the workspace's menu, when it is there and enabled now.
+QAction *enabledEntry(ct::Console &c, WorkspaceSession *ws, const QString &text)
 {
     QMenu *menu = openWorkspaceMenu(c, ws);
     QAction *action = ct::entry(menu, text);
-    const bool enabled = action && action->isEnabled();
     if (menu)
         menu->close();
-    return enabled;
+    return action && action->isEnabled() ? action : nullptr;
+}
+
+bool workspaceOffers(ct::Console &c, WorkspaceSession *ws, const QString &text)
+{
+    return enabledEntry(c, ws, text) != nullptr;
 }
 
 // Chooses an entry of the workspace's menu; false when not there or not enabled.
 bool chooseForWorkspace(ct::Console &c, WorkspaceSession *ws, const QString &text)
 {
-    QMenu *menu = openWorkspaceMenu(c, ws);
-    QAction *action = ct::entry(menu, text);
-    const bool enabled = action && action->isEnabled();
-    if (menu)
-        menu->close();
-    if (enabled)
+    QAction *action = enabledEntry(c, ws, text);
+    if (action)
         action->trigger();
-    return enabled;
+    return action != nullptr;
 }
 
 bool removeConfirmed(ct::Console &c, WorkspaceSession *ws)
