@@ -106,7 +106,9 @@ ConnectDialog::ConnectDialog(ConsoleModel *model, QWidget *parent)
     connect(m_strip, &WorkspaceStrip::chosen, m_keyboard.get(), &ConsoleKeyboard::focusWorkspace);
     connect(m_strip, &WorkspaceStrip::signOutRequested, this, [this](WorkspaceSession *ws) {
         ws->signOut();
-        // The menu's button shows the workspace signed out: the form takes the focus.
+        // The workspace signed out is the one on display, its form ready to
+        // sign in again; the form takes the focus.
+        m_model->setCurrent(ws);
         m_keyboard->focusSignIn(ws);
     });
     connect(m_strip, &WorkspaceStrip::removeRequested, this, &ConnectDialog::confirmRemove);

@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -92,7 +93,9 @@ SignInPage::SignInPage(const QFont &font, QWidget *parent)
         label->setBuddy(field);
         field->setAccessibleName(caption);
         connect(field, &QLineEdit::textEdited, this, &SignInPage::edited);
-        connect(field, &QLineEdit::returnPressed, this, &SignInPage::complete);
+        // Return is taken here: passed on, the window would press its
+        // default button, Sign In, a second time.
+        field->installEventFilter(this);
         return field;
     };
     m_workspace = addField(QStringLiteral("Workspace"), QStringLiteral("Enter your workspace"));
@@ -187,6 +190,18 @@ void SignInPage::edited()
 {
     if (m_ws)
         m_ws->setForm({m_workspace->text(), m_identity->text(), m_password->text()});
+}
+
+bool SignInPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit *>(watched)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            complete();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SignInPage::complete()

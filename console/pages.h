@@ -29,6 +29,9 @@ public:
     QLineEdit *passwordField() const { return m_password; }
     QLoadingButton *signInButton() const { return m_signIn; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void showForm();
     void showState();

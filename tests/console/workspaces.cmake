@@ -3,6 +3,13 @@ if(TARGET cv_console AND TARGET carrowvane-runner)
   set(_ws_standins carrowvane-runner carrowvane-agent)
   set(_ws_test_libs cv_console cv_store)
 
+  cv_add_test(tst_console_restore SOURCES tst_console_restore.cpp consolefixture.h LIBS ${_ws_test_libs})
+  add_dependencies(tst_console_restore ${_ws_standins})
+
+  cv_add_test(tst_console_workspaces SOURCES tst_console_workspaces.cpp consolefixture.h LIBS ${_ws_test_libs}
+              TIMEOUT 600)
+  add_dependencies(tst_console_workspaces ${_ws_standins})
+
   cv_add_test(tst_console_signin SOURCES tst_console_signin.cpp consolefixture.h LIBS ${_ws_test_libs})
   add_dependencies(tst_console_signin ${_ws_standins})
 
@@ -14,6 +21,12 @@ if(TARGET cv_console AND TARGET carrowvane-runner)
   cv_add_test(tst_console_screenshot SOURCES tst_console_screenshot.cpp consolefixture.h
               LIBS ${_ws_test_libs} DISPLAY xvfb)
   add_dependencies(tst_console_screenshot ${_ws_standins})
+endif()
+
+# Names a screen reader announces, keyboard shortcuts, tab order and focus.
+if(TARGET cv_console AND TARGET carrowvane-runner)
+  cv_add_test(tst_console_a11y SOURCES tst_console_a11y.cpp consolefixture.h LIBS cv_console cv_store)
+  add_dependencies(tst_console_a11y carrowvane-runner carrowvane-agent)
 endif()
 
 # An idle console wakes nobody: a real X server without a window manager,

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -92,6 +93,9 @@ private slots:
 
     void restoreInFileOrder_data();
     void restoreInFileOrder();
+    void restoreOddStoredFiles_data();
+    void restoreOddStoredFiles();
+    void autoStartKeepsStoredSpelling();
     void signInListsRobotsAndStartsOneAgent();
     void signInFailuresEndTheAttempt_data();
     void signInFailuresEndTheAttempt();
@@ -171,6 +175,90 @@ void TestConsoleModel::restoreInFileOrder()
     QTRY_VERIFY_WITH_TIMEOUT(all.at(0)->isSignedIn() && all.at(1)->isSignedIn(), 20000);
     // The remembered robot is connected again once listed.
     QVERIFY(waitState(all.at(0)->robot("r2"), RobotState::Connected));
+}
+
+// Only entries with a password stand for a stored login; one with an empty
+// password is shown but never signed in at once; a file that holds no usable
+// entry leaves one empty workspace; restoring writes nothing.
+void TestConsoleModel::restoreOddStoredFiles_data()
+{
+    QTest::addColumn<QByteArray>("credentials");
+    QTest::addColumn<QByteArray>("legacy");
+    QTest::addColumn<QStringList>("hosts");
+    QTest::addColumn<QStringList>("started");
+
+    auto entry = [](const QString &host, const QByteArray &passwordLine) {
+        return "  " + host.toUtf8() + ":\n    identity: " + simcloud::kIdentity.toUtf8() + "\n" + passwordLine
+             + "    robots: []\n";
+    };
+    const QByteArray password = "    password: " + simcloud::kPassword.toUtf8().toBase64() + "\n";
+    const QByteArray acmeNoKey = entry(kHost, QByteArray());
+    const QByteArray oddComplete = entry(simcloud::kOddHost, password);
+    const QStringList none{QString()};
+
+    QTest::newRow("nothing stored") << QByteArray() << QByteArray() << none << QStringList();
+    QTest::newRow("not YAML") << QByteArray("credentials: [unclosed\n  - {") << QByteArray() << none
+                              << QStringList();
+    QTest::newRow("only entry lacks its password") << "credentials:\n" + acmeNoKey << QByteArray() << none
+                                                   << QStringList();
+    QTest::newRow("beside a complete one") << "credentials:\n" + acmeNoKey + oddComplete << QByteArray()
+                                           << QStringList{simcloud::kOddHost} << QStringList{simcloud::kOddHost};
+    QTest::newRow("empty password") << "credentials:\n" + entry(kHost, "    password: \"\"\n") + oddComplete
+                                    << QByteArray() << QStringList{kHost, simcloud::kOddHost}
+                                    << QStringList{simcloud::kOddHost};
+    QTest::newRow("legacy file naming no workspace") << QByteArray() << QByteArray("workspace = W\n") << none
+                                                     << QStringList();
+}
+
+void TestConsoleModel::restoreOddStoredFiles()
+{
+    QFETCH(QByteArray, credentials);
+    QFETCH(QByteArray, legacy);
+    QFETCH(QStringList, hosts);
+    QFETCH(QStringList, started);
+    if (!credentials.isEmpty())
+        QVERIFY(cvtest::writeFile(credentialsFilePath(), credentials));
+    if (!legacy.isEmpty())
+        QVERIFY(cvtest::writeFile(legacyCredentialsFilePath(), legacy));
+
+    model->restore(true);
+    QStringList gotHosts;
+    QStringList gotStarted;
+    for (WorkspaceSession *ws : model->workspaces()) {
+        gotHosts << ws->form().workspace;
+        QCOMPARE(ws->storedName(), ws->form().workspace);
+        if (ws->state() == State::SigningIn)
+            gotStarted << ws->form().workspace;
+        if (ws->form().workspace.isEmpty()) {
+            QVERIFY(ws->rememberedRobots().isEmpty());
+            QVERIFY(!ws->canSignIn());
+        }
+    }
+    QCOMPARE(gotHosts, hosts);
+    QCOMPARE(gotStarted, started);
+    QCOMPARE(model->current(), model->workspaces().constLast());
+    // Restoring writes nothing, and migrates nothing from a legacy file.
+    QCOMPARE(QFileInfo::exists(credentialsFilePath()), !credentials.isEmpty());
+    if (!credentials.isEmpty())
+        QCOMPARE(cvtest::readFile(credentialsFilePath()), credentials);
+    if (!legacy.isEmpty())
+        QCOMPARE(cvtest::readFile(legacyCredentialsFilePath()), legacy);
+}
+
+void TestConsoleModel::autoStartKeepsStoredSpelling()
+{
+    // A stored entry keeps its letter case: signing it in adds no second entry.
+    const QString stored = QStringLiteral("ACME.carrowvane.cloud");
+    storeWorkspace(stored, {});
+    model->restore(true);
+    WorkspaceSession *ws = model->current();
+    QTRY_VERIFY_WITH_TIMEOUT(ws->isSignedIn(), 20000);
+    QList<QString> names;
+    for (const StoredWorkspace &w : readStoredWorkspaces())
+        names << w.name;
+    QCOMPARE(names, QList<QString>{stored});
+    QCOMPARE(model->workspaceByHost(kHost), ws);
+    QCOMPARE(ws->storedName(), stored);
 }
 
 void TestConsoleModel::signInListsRobotsAndStartsOneAgent()
