@@ -3,9 +3,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
-#ifndef CV_PROGRAM_VERSION
-#error "CV_PROGRAM_VERSION comes from the project version"
-#endif
+#include "version.h"
 
 namespace {
 
@@ -70,7 +68,7 @@ QString usageHint()
 
 QString programVersion()
 {
-    return QStringLiteral(CV_PROGRAM_VERSION);
+    return QStringLiteral(CV_VERSION);
 }
 
 namespace {

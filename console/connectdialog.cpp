@@ -45,7 +45,7 @@ const QString kLockOffText =
 
 } // namespace
 
-ConnectDialog::ConnectDialog(ConsoleModel *model, QWidget *parent)
+ConnectDialog::ConnectDialog(ConsoleModel *model, WindowSettings *settings, QWidget *parent)
     : QDialog(parent)
     , m_model(model)
     , m_ui(std::make_unique<Ui::ConnectDialog>())
@@ -61,7 +61,7 @@ ConnectDialog::ConnectDialog(ConsoleModel *model, QWidget *parent)
     m_regularFont = embeddedFont(QStringLiteral(":/fonts/Poppins-Regular.ttf"));
     m_ui->btn_workspace_name->setFont(m_boldFont);
 
-    m_titlebar = new Titlebar(this);
+    m_titlebar = new Titlebar(this, settings);
     m_ui->v_layout->insertWidget(0, m_titlebar);
     m_strip = new WorkspaceStrip(model, m_ui->scroll_v_layout, m_ui->scrollAreaWidgetContents_2);
     m_pages = new PageArea(m_regularFont, m_boldFont, m_ui->page_h_layout, m_ui->pageHost);

@@ -19,11 +19,6 @@ bool isPlainFolderName(const QString &name)
 
 namespace datapaths {
 
-QString dataFolder()
-{
-    return QDir::homePath() + QStringLiteral("/AppData/Local/Carrowvane");
-}
-
 QString logFolder(const QString &workspaceName, const QString &robotName)
 {
     if (!isPlainFolderName(workspaceName) || !isPlainFolderName(robotName))
