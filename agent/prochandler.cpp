@@ -15,8 +15,8 @@
 
 namespace {
 
-const QString kAlreadyConnectedTitle = QStringLiteral("Robot Connection");
-const QString kAlreadyConnectedText = QStringLiteral(
+constexpr QLatin1String kAlreadyConnectedTitle("Robot Connection");
+constexpr QLatin1String kAlreadyConnectedText(
     "The robot you're attempting to connect is already connected. Please disconnect it first, "
     "or use the Admin Console's 'Robots' screen to remotely force a disconnection before "
     "trying again.");

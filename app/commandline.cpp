@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString programName = QStringLiteral("carrowvane-tray");
+constexpr QLatin1String programName("carrowvane-tray");
 
 // QApplication's own options: taken out of the command line by QApplication,
 // so they must not count as unknown here.

@@ -37,11 +37,11 @@ QFont embeddedFont(const QString &resource)
     return family.isEmpty() ? QFont() : QFont(family);
 }
 
-const QString kLockTitle = QStringLiteral("Lock Mode");
-const QString kLockOnText =
-    QStringLiteral("The robot has to be restarted in order to enable lock mode. Do you want to restart now?");
-const QString kLockOffText =
-    QStringLiteral("The robot has to be restarted in order to disable lock mode. Do you want to restart now?");
+constexpr QLatin1String kLockTitle("Lock Mode");
+constexpr QLatin1String kLockOnText(
+    "The robot has to be restarted in order to enable lock mode. Do you want to restart now?");
+constexpr QLatin1String kLockOffText(
+    "The robot has to be restarted in order to disable lock mode. Do you want to restart now?");
 
 } // namespace
 
