@@ -14,4 +14,9 @@ QString inDataFolder(const QString &name)
     return dataFolder() + QLatin1Char('/') + name;
 }
 
+QString logsFolder()
+{
+    return inDataFolder(QStringLiteral("logs"));
+}
+
 } // namespace datapaths

@@ -9,5 +9,7 @@ namespace datapaths {
 QString dataFolder();
 // `name` inside the data folder.
 QString inDataFolder(const QString &name);
+// The folder of the robots' log folders.
+QString logsFolder();
 
 } // namespace datapaths
