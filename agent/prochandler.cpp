@@ -206,7 +206,7 @@ void ProcHandler::readLines()
         } else if (status == QLatin1String("already_connected")) {
             if (m_notice) {
                 const NoticeFn notice = m_notice;   // the callback may replace it
-                notice(2, kAlreadyConnectedTitle, kAlreadyConnectedText);
+                notice(NoticeKind::Warning, kAlreadyConnectedTitle, kAlreadyConnectedText);
             } else {
                 qDebug("Robot already connected; no notice handler set");
             }

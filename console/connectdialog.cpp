@@ -286,7 +286,7 @@ QDialog *ConnectDialog::showNotice(NoticeKind kind, const QString &title, const 
 {
     m_dialogOpen = true;
     const QPointer<ConnectDialog> self(this);
-    return showNoticeDialog(m_boldFont, m_regularFont, int(kind), title, text, [self] {
+    return showNoticeDialog(m_boldFont, m_regularFont, kind, title, text, [self] {
         if (self)
             self->m_dialogOpen = false;
     });
@@ -298,7 +298,7 @@ void ConnectDialog::askQuestion(NoticeKind kind, const QString &title, const QSt
     m_dialogOpen = true;
     const QPointer<ConnectDialog> self(this);
     // An answered question is no longer open: later failures may show their notice.
-    askQuestionDialog(m_boldFont, m_regularFont, int(kind), title, text, std::move(answer), [self] {
+    askQuestionDialog(m_boldFont, m_regularFont, kind, title, text, std::move(answer), [self] {
         if (self)
             self->m_dialogOpen = false;
     });
