@@ -15,8 +15,8 @@
 
 namespace {
 
-const QString kAlreadyConnectedTitle = QStringLiteral("Robot Connection");
-const QString kAlreadyConnectedText = QStringLiteral(
+constexpr QLatin1String kAlreadyConnectedTitle("Robot Connection");
+constexpr QLatin1String kAlreadyConnectedText(
     "The robot you're attempting to connect is already connected. Please disconnect it first, "
     "or use the Admin Console's 'Robots' screen to remotely force a disconnection before "
     "trying again.");
@@ -206,7 +206,7 @@ void ProcHandler::readLines()
         } else if (status == QLatin1String("already_connected")) {
             if (m_notice) {
                 const NoticeFn notice = m_notice;   // the callback may replace it
-                notice(2, kAlreadyConnectedTitle, kAlreadyConnectedText);
+                notice(NoticeKind::Warning, kAlreadyConnectedTitle, kAlreadyConnectedText);
             } else {
                 qDebug("Robot already connected; no notice handler set");
             }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "robotinfo.h"
+#include "settings/noticekind.h"
 
 class ProcHandler : public QObject
 {
@@ -24,7 +25,7 @@ class ProcHandler : public QObject
 public:
     enum Kind { Agent = 1, Runner = 2 };
     // How the handler shows a notice (kind, title, text) through its owner.
-    using NoticeFn = std::function<void(int, const QString &, const QString &)>;
+    using NoticeFn = std::function<void(NoticeKind, const QString &, const QString &)>;
     // How the handler asks the user for a prompt other than the password;
     // returns false when the user cancels. Without one, such a question goes
     // unanswered, as if cancelled: the window that asks belongs to the console.

@@ -14,6 +14,7 @@
 #include "model/consolemodel.h"
 #include "model/robotconnection.h"
 #include "model/workspacesession.h"
+#include "settings/windowsettings.h"
 
 namespace bench {
 
@@ -47,8 +48,9 @@ struct Console
         return page && page->robot() == robot ? page->view() : nullptr;
     }
 
+    WindowSettings settings;
     ConsoleModel model;
-    ConnectDialog window{&model};
+    ConnectDialog window{&model, &settings};
 };
 
 // The robot named so, or null.

@@ -37,15 +37,15 @@ QFont embeddedFont(const QString &resource)
     return family.isEmpty() ? QFont() : QFont(family);
 }
 
-const QString kLockTitle = QStringLiteral("Lock Mode");
-const QString kLockOnText =
-    QStringLiteral("The robot has to be restarted in order to enable lock mode. Do you want to restart now?");
-const QString kLockOffText =
-    QStringLiteral("The robot has to be restarted in order to disable lock mode. Do you want to restart now?");
+constexpr QLatin1String kLockTitle("Lock Mode");
+constexpr QLatin1String kLockOnText(
+    "The robot has to be restarted in order to enable lock mode. Do you want to restart now?");
+constexpr QLatin1String kLockOffText(
+    "The robot has to be restarted in order to disable lock mode. Do you want to restart now?");
 
 } // namespace
 
-ConnectDialog::ConnectDialog(ConsoleModel *model, QWidget *parent)
+ConnectDialog::ConnectDialog(ConsoleModel *model, WindowSettings *settings, QWidget *parent)
     : QDialog(parent)
     , m_model(model)
     , m_ui(std::make_unique<Ui::ConnectDialog>())
@@ -61,7 +61,7 @@ ConnectDialog::ConnectDialog(ConsoleModel *model, QWidget *parent)
     m_regularFont = embeddedFont(QStringLiteral(":/fonts/Poppins-Regular.ttf"));
     m_ui->btn_workspace_name->setFont(m_boldFont);
 
-    m_titlebar = new Titlebar(this);
+    m_titlebar = new Titlebar(this, settings);
     m_ui->v_layout->insertWidget(0, m_titlebar);
     m_strip = new WorkspaceStrip(model, m_ui->scroll_v_layout, m_ui->scrollAreaWidgetContents_2);
     m_pages = new PageArea(m_regularFont, m_boldFont, m_ui->page_h_layout, m_ui->pageHost);
@@ -288,7 +288,7 @@ QDialog *ConnectDialog::showNotice(NoticeKind kind, const QString &title, const 
 {
     m_dialogOpen = true;
     const QPointer<ConnectDialog> self(this);
-    return showNoticeDialog(m_boldFont, m_regularFont, int(kind), title, text, [self] {
+    return showNoticeDialog(m_boldFont, m_regularFont, kind, title, text, [self] {
         if (self)
             self->m_dialogOpen = false;
     });
@@ -300,7 +300,7 @@ void ConnectDialog::askQuestion(NoticeKind kind, const QString &title, const QSt
     m_dialogOpen = true;
     const QPointer<ConnectDialog> self(this);
     // An answered question is no longer open: later failures may show their notice.
-    askQuestionDialog(m_boldFont, m_regularFont, int(kind), title, text, std::move(answer), [self] {
+    askQuestionDialog(m_boldFont, m_regularFont, kind, title, text, std::move(answer), [self] {
         if (self)
             self->m_dialogOpen = false;
     });

@@ -22,6 +22,7 @@ class QAbstractButton;
 class RobotConnection;
 class WorkspaceSession;
 class WorkspaceStrip;
+class WindowSettings;
 
 namespace Ui { class ConnectDialog; }
 
@@ -29,7 +30,8 @@ class ConnectDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit ConnectDialog(ConsoleModel *model, QWidget *parent = nullptr);
+    // The window's place is kept in `settings`, which outlives the window.
+    ConnectDialog(ConsoleModel *model, WindowSettings *settings, QWidget *parent = nullptr);
     ~ConnectDialog() override;
 
     ConsoleModel *model() const { return m_model; }

@@ -39,10 +39,16 @@ const char kLogViewStyle[] =
     "QPlainTextEdit{font-size: 1.1em; background-color: #36393f; color: #fff; margin: 0px; padding: 8px; "
     "selection-background-color: #c0cdda; border: 0; } "
     "QPlainTextEdit:focus{border: 1px solid #c0cdda; padding: 7px;}";
-const ButtonPalette kSearchOptionPalette{{"transparent", "transparent", "#36393f", "transparent"}, {"#fff"},
-                                        {"4px"}, "#c0cdda", "0px", "4px", "0px", "0px"};
-const ButtonPalette kClearLogsPalette{{"transparent", "transparent", "#40444b", "#40444b"}, {"#fff"},
-                                      {"4px"}, "#c0cdda", "0px", "4px", "0px", "0px"};
+ButtonPalette searchOptionPalette()
+{
+    return {{"transparent", "transparent", "#36393f", "transparent"}, {"#fff"},
+            {"4px"}, "#c0cdda", "0px", "4px", "0px", "0px"};
+}
+ButtonPalette clearLogsPalette()
+{
+    return {{"transparent", "transparent", "#40444b", "#40444b"}, {"#fff"},
+            {"4px"}, "#c0cdda", "0px", "4px", "0px", "0px"};
+}
 
 // Keys of a search field: Escape clears the search first (only with nothing
 // to clear does it go on to the window, which hides); Shift+Return looks
@@ -193,7 +199,7 @@ LogPage::LogPage(RobotConnection *robot, const QFont &regular, const QFont &bold
     for (QToolButton *icon : m_search->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
         markDecoration(icon);
     auto optionButton = [this](const QString &icon, const QString &tip) {
-        auto *button = new QButton(kSearchOptionPalette, m_search);
+        auto *button = new QButton(searchOptionPalette(), m_search);
         button->setIcon(QIcon(icon));
         button->setToolTip(tip);
         button->setAccessibleName(tip);
@@ -206,7 +212,7 @@ LogPage::LogPage(RobotConnection *robot, const QFont &regular, const QFont &bold
     m_wordMatch = optionButton(QStringLiteral(":/images/match.png"), QStringLiteral("Word match"));
     m_caseSensitive = optionButton(QStringLiteral(":/images/case.png"), QStringLiteral("Case sensitive"));
     toolbarLayout->addWidget(m_search);
-    auto *clearLogs = new QButton(kClearLogsPalette, toolbar);
+    auto *clearLogs = new QButton(clearLogsPalette(), toolbar);
     clearLogs->setIcon(QIcon(QStringLiteral(":/images/trash_icon.png")));
     clearLogs->setToolTip(QStringLiteral("Clear Logs"));
     clearLogs->setAccessibleName(QStringLiteral("Clear Logs"));

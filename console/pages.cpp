@@ -33,10 +33,16 @@ const char kFieldStyle[] =
 const char kLabelStyle[] = "color: #fff; font-size: 1.1em; min-width: 96px; margin-top: 0px";
 
 // The focus border (#c0cdda) marks the button reached by Tab.
-const ButtonPalette kSignInPalette{{"#8e9297", "#3ba55d", "#328c4f", "#45bf6c"}, {"#36393f", "#ecf2f5"},
-                                   {"6px"}, "#c0cdda", "0px", "8px 16px", "64px", "0px"};
-const ButtonPalette kConnectPalette{{"#c0cdda", "#3ba55d", "#328c4f", "#45bf6c"}, {"#8e9297", "#ecf2f5"},
-                                    {"6px"}, "#c0cdda", "0px", "8px 16px", "64px", "0px"};
+ButtonPalette signInPalette()
+{
+    return {{"#8e9297", "#3ba55d", "#328c4f", "#45bf6c"}, {"#36393f", "#ecf2f5"},
+            {"6px"}, "#c0cdda", "0px", "8px 16px", "64px", "0px"};
+}
+ButtonPalette connectPalette()
+{
+    return {{"#c0cdda", "#3ba55d", "#328c4f", "#45bf6c"}, {"#8e9297", "#ecf2f5"},
+            {"6px"}, "#c0cdda", "0px", "8px 16px", "64px", "0px"};
+}
 
 QLabel *logo(QWidget *page, const char *style)
 {
@@ -110,7 +116,7 @@ SignInPage::SignInPage(const QFont &font, QWidget *parent)
     buttonRowLayout->setSpacing(0);
     buttonRowLayout->setContentsMargins(0, 0, 0, 0);
     buttonRowLayout->addItem(spacer(QSizePolicy::Expanding, QSizePolicy::Fixed));
-    m_signIn = new QLoadingButton(kSignInPalette, buttonRow);
+    m_signIn = new QLoadingButton(signInPalette(), buttonRow);
     m_signIn->setText(QStringLiteral("Sign In"));
     m_signIn->setEnabled(false);
     m_signIn->setGif(QStringLiteral(":/images/loading.gif"));
@@ -246,7 +252,7 @@ OfflinePage::OfflinePage(const QFont &font, QWidget *parent)
     layout->addWidget(text);
     auto *connectColumn = new QVBoxLayout();
     connectColumn->setAlignment(Qt::AlignHCenter);
-    m_connect = new QButton(kConnectPalette, this);
+    m_connect = new QButton(connectPalette(), this);
     m_connect->setText(QStringLiteral("Connect"));
     m_connect->setMaximumWidth(240);
     connectColumn->addWidget(m_connect, 0, Qt::AlignHCenter);

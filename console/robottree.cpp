@@ -13,9 +13,9 @@
 
 namespace {
 
-const QString kMenuStyle =
-    QStringLiteral("QMenu::item{padding: 4px 8px;} QMenu::item:selected{background-color: #c0cdda}");
-const QString kTreeStyle = QStringLiteral(
+constexpr QLatin1String kMenuStyle(
+    "QMenu::item{padding: 4px 8px;} QMenu::item:selected{background-color: #c0cdda}");
+constexpr QLatin1String kTreeStyle(
     "QTreeView{padding: 0px 12px; font-size: 1em; color: #fff; border: 0; outline: 0; "
     "selection-background-color: transparent;  selection-color: transparent; "
     "show-decoration-selected: 1; background-color: transparent; } "
@@ -25,7 +25,7 @@ const QString kTreeStyle = QStringLiteral(
     "QTreeView::item::selected{background-color: #393c43;} ");
 // The focus ring joins the sheet when the tree first takes the focus:
 // styling every tree twice showed in the start-up time.
-const QString kFocusStyle = QStringLiteral("QTreeView::item:focus{border-color: #c0cdda;} ");
+constexpr QLatin1String kFocusStyle("QTreeView::item:focus{border-color: #c0cdda;} ");
 
 } // namespace
 
@@ -190,7 +190,7 @@ void RobotTree::focusInEvent(QFocusEvent *event)
 {
     if (!m_focusStyled) {
         m_focusStyled = true;
-        setStyleSheet(kTreeStyle + kFocusStyle);
+        setStyleSheet(QString(kTreeStyle) + kFocusStyle);
     }
     QTreeView::focusInEvent(event);
 }

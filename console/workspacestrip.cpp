@@ -13,10 +13,12 @@
 
 namespace {
 
-const ButtonPalette kAddPalette{{"#c0cdda", "#343a41", "#45bf6c", "#45bf6c"}, {"#fff"}, {"22px"}, "#c0cdda",
-                                "0px 14px", "4px", "36px", "36px"};
-const QString kMenuStyle =
-    QStringLiteral("QMenu::item{padding: 4px 8px;} QMenu::item:selected{background-color: #c0cdda}");
+ButtonPalette addPalette()
+{
+    return {{"#c0cdda", "#343a41", "#45bf6c", "#45bf6c"}, {"#fff"}, {"22px"}, "#c0cdda", "0px 14px", "4px", "36px", "36px"};
+}
+constexpr QLatin1String kMenuStyle(
+    "QMenu::item{padding: 4px 8px;} QMenu::item:selected{background-color: #c0cdda}");
 
 } // namespace
 
@@ -26,7 +28,7 @@ WorkspaceStrip::WorkspaceStrip(ConsoleModel *model, QVBoxLayout *layout, QWidget
     , m_layout(layout)
     , m_contents(contents)
 {
-    auto *add = new QButton(kAddPalette, contents);
+    auto *add = new QButton(addPalette(), contents);
     add->setObjectName(QStringLiteral("add_workspace"));
     add->setIcon(QIcon(QStringLiteral(":/images/add_icon_24x24.png")));
     add->setToolTip(QStringLiteral("Add Workspace"));

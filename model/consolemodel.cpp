@@ -150,9 +150,9 @@ ProcHandler *ConsoleModel::newHandler(int kind)
 {
     auto *handler = new ProcHandler(this, kind);
     const QPointer<ConsoleModel> self(this);
-    handler->setNoticeHandler([self](int kind, const QString &title, const QString &text) {
+    handler->setNoticeHandler([self](NoticeKind kind, const QString &title, const QString &text) {
         if (self)
-            emit self->notice({NoticeKind(kind), title, text, Notice::When::OneAtATime, QStringLiteral("child")});
+            emit self->notice({kind, title, text, Notice::When::OneAtATime, QStringLiteral("child")});
     });
     if (m_prompt)
         handler->setPromptHandler(m_prompt);

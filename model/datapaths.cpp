@@ -19,17 +19,12 @@ bool isPlainFolderName(const QString &name)
 
 namespace datapaths {
 
-QString dataFolder()
-{
-    return QDir::homePath() + QStringLiteral("/AppData/Local/Carrowvane");
-}
-
 QString logFolder(const QString &workspaceName, const QString &robotName)
 {
     if (!isPlainFolderName(workspaceName) || !isPlainFolderName(robotName))
         return {};
-    const QString base = QDir::cleanPath(dataFolder() + QStringLiteral("/logs"));
-    const QString path = dataFolder() + QStringLiteral("/logs/%1/%2").arg(workspaceName, robotName);
+    const QString base = QDir::cleanPath(logsFolder());
+    const QString path = logsFolder() + QStringLiteral("/%1/%2").arg(workspaceName, robotName);
     if (!QDir::cleanPath(path).startsWith(base + QLatin1Char('/')))
         return {};
     return path;

@@ -4,10 +4,10 @@
 
 #include <QString>
 
+#include "settings/datafolder.h"
+
 namespace datapaths {
 
-// HOME/AppData/Local/Carrowvane
-QString dataFolder();
 // A robot's log folder, or an empty string when a name from the cloud would
 // lead outside the logs folder.
 QString logFolder(const QString &workspaceName, const QString &robotName);

@@ -4,7 +4,7 @@
 #include <QMetaType>
 #include <QString>
 
-enum class NoticeKind { Error = 0, Info = 1, Warning = 2 };
+#include "settings/noticekind.h"
 
 struct Notice
 {

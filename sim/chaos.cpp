@@ -31,7 +31,7 @@ struct KindInfo {
 };
 
 // How often each fault is picked, relative to the others.
-const KindInfo kKinds[] = {
+constexpr KindInfo kKinds[] = {
     {FaultKind::Exit, "exit", 20},       {FaultKind::Crash, "crash", 5},
     {FaultKind::Garbage, "garbage", 25}, {FaultKind::Split, "split", 10},
     {FaultKind::Stall, "stall", 15},     {FaultKind::Flood, "flood", 15},

@@ -11,14 +11,13 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
-#include <QSettings>
 #include <QTimer>
 
 #include "console/connectdialog.h"
 #include "console/consolekeyboard.h"
 #include "model/consolemodel.h"
-#include "globals.h"
 #include "plaintext.h"
+#include "settings/windowsettings.h"
 #include "platform.h"
 #include "statusdialog.h"
 
@@ -154,7 +153,8 @@ Tray::Tray()
     noAutoStartAction->setChecked(!enabled);
 
     model = new ConsoleModel(this);
-    consoleDialog = std::make_unique<ConnectDialog>(model);
+    windowSettings = new WindowSettings(this);
+    consoleDialog = std::make_unique<ConnectDialog>(model, windowSettings);
     statusDialog = std::make_unique<StatusDialog>();
     connect(consoleDialog.get(), &ConnectDialog::connected, this, &Tray::connected);
     connect(consoleDialog.get(), &ConnectDialog::minimizeToTray, this, &Tray::minimizedToTray);
@@ -209,7 +209,7 @@ void Tray::open()
         // Qt takes a window out of the maximised state when it minimises it; what
         // the user had is what the title bar stored.
         Qt::WindowStates restored = console->windowState() & ~Qt::WindowMinimized;
-        if (traySettings->value(QStringLiteral("fullscreen")).toBool())
+        if (windowSettings->maximized())
             restored |= Qt::WindowMaximized;
         console->setWindowState(restored);
     }

@@ -16,6 +16,7 @@ class QMenu;
 class ConnectDialog;
 class ConsoleModel;
 class StatusDialog;
+class WindowSettings;
 
 // Whether a system tray is there to live in: an XEmbed tray or a D-Bus
 // (StatusNotifier) host, each asked of the desktop before Qt is asked. Started
@@ -93,6 +94,8 @@ private:
     MessageHook messageHook;
     // The console's state; a child of the Tray, it outlives the windows.
     ConsoleModel *model = nullptr;
+    // The console window's place; a child of the Tray, saved when it goes.
+    WindowSettings *windowSettings = nullptr;
     // Top-level windows without a Qt parent, alive exactly as long as the Tray.
     std::unique_ptr<StatusDialog> statusDialog;
     std::unique_ptr<ConnectDialog> consoleDialog;

@@ -16,16 +16,17 @@
 
 namespace {
 
-QPixmap kindIcon(int kind)
+QPixmap kindIcon(NoticeKind kind)
 {
     QString path;
     QSize size;
     switch (kind) {
-    case 0: path = QStringLiteral(":/images/error.png"); size = QSize(32, 32); break;
-    case 1: path = QStringLiteral(":/images/info.png"); size = QSize(32, 32); break;
-    case 2: path = QStringLiteral(":/images/warning.png"); size = QSize(37, 32); break;
-    default: return QPixmap();
+    case NoticeKind::Error: path = QStringLiteral(":/images/error.png"); size = QSize(32, 32); break;
+    case NoticeKind::Info: path = QStringLiteral(":/images/info.png"); size = QSize(32, 32); break;
+    case NoticeKind::Warning: path = QStringLiteral(":/images/warning.png"); size = QSize(37, 32); break;
     }
+    if (path.isEmpty())
+        return QPixmap();
     const QPixmap source(path);
     if (source.isNull())
         return QPixmap();
@@ -45,7 +46,7 @@ QButton *dialogButton(const QString &text)
 }
 
 // Builds the common dialog; `buttonRow` receives the buttons between two spacers.
-QDialog *buildDialog(const QFont &bold, const QFont &regular, int kind, const QString &title,
+QDialog *buildDialog(const QFont &bold, const QFont &regular, NoticeKind kind, const QString &title,
                      const QString &text, QHBoxLayout **buttonRow)
 {
     auto *dialog = new QDialog(nullptr);
@@ -142,7 +143,7 @@ std::pair<QButton *, QButton *> addAnswerButtons(QHBoxLayout *row, const QString
 
 } // namespace
 
-QDialog *showNoticeDialog(const QFont &bold, const QFont &regular, int kind,
+QDialog *showNoticeDialog(const QFont &bold, const QFont &regular, NoticeKind kind,
                           const QString &title, const QString &text,
                           std::function<void()> onClosed)
 {
@@ -163,7 +164,7 @@ QDialog *showNoticeDialog(const QFont &bold, const QFont &regular, int kind,
     return dialog;
 }
 
-QDialog *askQuestionDialog(const QFont &bold, const QFont &regular, int kind,
+QDialog *askQuestionDialog(const QFont &bold, const QFont &regular, NoticeKind kind,
                            const QString &title, const QString &text,
                            std::function<void(bool)> callback, std::function<void()> onClosed)
 {
@@ -201,7 +202,7 @@ bool askMaskedText(const QFont &bold, const QFont &regular, const QString &title
 {
     QHBoxLayout *row = nullptr;
     // Owned here: the answer is read after the dialog has closed.
-    std::unique_ptr<QDialog> dialog(buildDialog(bold, regular, 1, title, label, &row));
+    std::unique_ptr<QDialog> dialog(buildDialog(bold, regular, NoticeKind::Info, title, label, &row));
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setWindowTitle(title);
 

@@ -1,7 +1,5 @@
 #include "qbutton.h"
 
-#include "globals.h"
-
 #include <QIcon>
 #include <QMouseEvent>
 #include <QMovie>
@@ -35,6 +33,12 @@ QStringList padToFour(QStringList list)
 
 } // namespace
 
+QString QButton::styleTemplate()
+{
+    return QStringLiteral(
+        "QPushButton{             background-color: %0;             font-weight: bold;             font-size: 1em;             outline: 0;             color: %4;             border-radius: %9;             margin: %13;             padding: %14;             min-width: %15;             min-height: %18;         }         QPushButton:disabled{             background-color: %1;             color: %5;             border-radius: %10;         }         QPushButton:hover{             background-color: %2;             color: %6;             border-radius: %11;         }         QPushButton:focus{             background-color: %3;             color: %7;             border: 1px solid %8;             border-radius: %12;         }         QPushButton:checked{             background-color: #8e9297         }         QToolTip {             background: #2f3136;             color: #ecf2f5;             padding: 2px;             border: 1px solid #202225;         } ");
+}
+
 QString QButton::fillStyle(QStringList backgroundColors, QStringList textColors,
                            QStringList borderRadii, const QString &focusBorderColor,
                            const QString &margin, const QString &padding,
@@ -45,9 +49,9 @@ QString QButton::fillStyle(QStringList backgroundColors, QStringList textColors,
     const QStringList radii = padToFour(std::move(borderRadii));
     // The template numbers its placeholders %0..%15 and %18; the multi-argument
     // arg() hands the values out in ascending placeholder order.
-    return buttonStyleTemplate.arg(bg[1], bg[0], bg[2], bg[3], fg[1], fg[0], fg[2], fg[3],
-                                   focusBorderColor, radii[1], radii[0], radii[2], radii[3],
-                                   margin, padding, minWidth, minHeight);
+    return styleTemplate().arg(bg[1], bg[0], bg[2], bg[3], fg[1], fg[0], fg[2], fg[3],
+                               focusBorderColor, radii[1], radii[0], radii[2], radii[3],
+                               margin, padding, minWidth, minHeight);
 }
 
 QButton::QButton(QStringList backgroundColors, QStringList textColors, QStringList borderRadii,

@@ -1,5 +1,5 @@
 #pragma once
-// Push buttons whose whole look is one style sheet filled from buttonStyleTemplate.
+// Push buttons whose whole look is one style sheet filled from their style template.
 
 #include <QPushButton>
 #include <QString>
@@ -54,7 +54,9 @@ public:
     // The filled style sheet applied at construction.
     const QString &filledStyle() const { return m_style; }
 
-    // Fills buttonStyleTemplate with the given palette; used by the constructor.
+    // The style sheet with numbered placeholders (%0..%15 and %18) that fillStyle() fills.
+    static QString styleTemplate();
+    // Fills styleTemplate() with the given palette; used by the constructor.
     static QString fillStyle(QStringList backgroundColors, QStringList textColors,
                              QStringList borderRadii, const QString &focusBorderColor,
                              const QString &margin, const QString &padding,

@@ -1,7 +1,6 @@
 #include "qgrip.h"
 
 #include "decoration.h"
-#include "globals.h"
 #include "windowplace.h"
 
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "titlebar.h"
 
-#include "globals.h"
 #include "qbutton.h"
+#include "settings/windowsettings.h"
 #include "windowplace.h"
 
 #include <QCursor>
@@ -13,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
-#include <QSettings>
 #include <QSpacerItem>
 #include <QWindow>
 
@@ -109,10 +108,11 @@ QRect firstScreenArea()
 
 } // namespace
 
-Titlebar::Titlebar(QWidget *parent)
+Titlebar::Titlebar(QWidget *parent, WindowSettings *settings)
     : QWidget(parent)
     , ui(std::make_unique<Ui::Titlebar>())
     , m_window(parent)
+    , m_settings(settings)
 {
     ui->setupUi(this);
 
@@ -147,16 +147,14 @@ Titlebar::~Titlebar() = default;
 
 void Titlebar::restoreStoredState()
 {
-    if (!m_window)
+    if (!m_window || !m_settings)
         return;
+    windowplace::Recorder::of(m_window)->keepIn(m_settings);
 
-    const QVariant x = traySettings->value(QStringLiteral("x"));
-    const QVariant y = traySettings->value(QStringLiteral("y"));
-    const QVariant width = traySettings->value(QStringLiteral("width"));
-    const QVariant height = traySettings->value(QStringLiteral("height"));
+    const std::optional<QPoint> stored = m_settings->position();
     // A drag by the caption stores the position alone; the size then stays.
-    QSize size(width.toInt(), height.toInt());
-    if (!width.isValid() || !height.isValid() || size.isEmpty())
+    QSize size = m_settings->size().value_or(QSize());
+    if (size.isEmpty())
         size = m_window->size();
 
     // The window gets a place of its own before it first shows: one left to
@@ -167,8 +165,8 @@ void Titlebar::restoreStoredState()
     if (!windowplace::positionsAreOurs())
         // The compositor places the window; no larger than the screen, though.
         m_window->resize(size.boundedTo(firstScreenArea().size()));
-    else if (x.isValid() && y.isValid())
-        place = windowplace::fitted(QRect(QPoint(x.toInt(), y.toInt()), size), availableAreas(), sizeHint().height());
+    else if (stored)
+        place = windowplace::fitted(QRect(*stored, size), availableAreas(), sizeHint().height());
     else if (!m_window->testAttribute(Qt::WA_Moved))
         place = windowplace::centred(size, firstScreenArea());
     else if (size != m_window->size())
@@ -177,8 +175,7 @@ void Titlebar::restoreStoredState()
         m_window->setGeometry(place);
 
     // Maximised over the normal place, which un-maximising returns to.
-    const QVariant fullscreen = traySettings->value(QStringLiteral("fullscreen"));
-    if (fullscreen.isValid() && fullscreen.toBool())
+    if (m_settings->maximized())
         toggleMaximize();
 }
 
@@ -191,7 +188,10 @@ void Titlebar::toggleMaximize()
         m_window->showNormal();
     else
         m_window->showMaximized();
-    traySettings->setValue(QStringLiteral("fullscreen"), m_window->isMaximized());
+    if (m_settings) {
+        m_settings->setMaximized(m_window->isMaximized());
+        m_settings->sync();
+    }
 }
 
 void Titlebar::btn_minimize_clicked()
@@ -223,7 +223,9 @@ void Titlebar::mouseMoveEvent(QMouseEvent *event)
         // Leave the maximised state first; the window follows from the next move on.
         m_window->showNormal();
         pressPoint.setX(int(pressPoint.x() - 0.5 * at.x()));
-        traySettings->setValue(QStringLiteral("fullscreen"), false);
+        // Saved with the place the drag ends at.
+        if (m_settings)
+            m_settings->setMaximized(false);
         return;
     }
     if (pressPoint.x() < 0 || pressPoint.y() < 0)

@@ -1,8 +1,8 @@
 #pragma once
 // Caption of the frameless console window: logo, title, minimise/maximise/close,
 // drag to move (by the window system where it can, else by itself),
-// double-click to maximise. Window position and maximised state persist in
-// traySettings.
+// double-click to maximise. The window's place and maximised state are kept
+// in the window settings it is given.
 
 #include <QPoint>
 #include <QPointer>
@@ -15,6 +15,7 @@ class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QSpacerItem;
+class WindowSettings;
 
 namespace Ui {
 // The designer form "Titlebar", built in code.
@@ -38,8 +39,9 @@ class Titlebar : public QWidget
     Q_OBJECT
 public:
     // `parent` is the window this caption moves, maximises and hides. Its close
-    // button calls the window's doHide() slot.
-    explicit Titlebar(QWidget *parent);
+    // button calls the window's doHide() slot. The window opens at the place
+    // kept in `settings`, and its place (the grips' resizes too) is kept there.
+    Titlebar(QWidget *parent, WindowSettings *settings);
     ~Titlebar() override;
 
     QButton *minimizeButton() const { return m_minimize; }
@@ -67,6 +69,7 @@ private:
     bool m_handOverTried = false;
     bool m_moveHandedOver = false;
     QPointer<QWidget> m_window;
+    QPointer<WindowSettings> m_settings;
     QButton *m_minimize = nullptr;
     QButton *m_maximize = nullptr;
     QButton *m_close = nullptr;

@@ -93,8 +93,8 @@ public:
         connect(h, &ProcHandler::onExit, this, [this](int code, QProcess::ExitStatus status) {
             events << exitEvent(code, status);
         });
-        h->setNoticeHandler([this](int kind, const QString &title, const QString &text) {
-            events << QStringLiteral("notice:%1|%2|%3").arg(kind).arg(title, text);
+        h->setNoticeHandler([this](NoticeKind kind, const QString &title, const QString &text) {
+            events << QStringLiteral("notice:%1|%2|%3").arg(int(kind)).arg(title, text);
         });
         h->setPromptHandler([this](const QString &label, QString *answer) {
             events << QStringLiteral("prompt:") + label;

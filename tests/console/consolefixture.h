@@ -41,6 +41,7 @@
 #include "prochandler.h"
 #include "qbutton.h"
 #include "rowdelegate.h"
+#include "settings/windowsettings.h"
 #include "simcloud.h"
 #include "testsupport.h"
 #include "ui_connectdialog.h"
@@ -95,8 +96,9 @@ struct Console
     SignInPage *signInPage() const { return window.pages()->signInPage(); }
     LogPage *logPage() const { return window.pages()->logPage(); }
 
+    WindowSettings settings;
     ConsoleModel model;
-    ConnectDialog window{&model};
+    ConnectDialog window{&model, &settings};
 };
 
 struct Entry {

@@ -1,7 +1,6 @@
 // Styled buttons: the filled style sheet, what it renders, click and focus
 // handling, and the busy animation of QLoadingButton.
 
-#include "globals.h"
 #include "qbutton.h"
 #include "testsupport.h"
 
@@ -40,7 +39,7 @@ Rules parseSheet(const QString &sheet)
 // "%1" never eats the start of "%13".
 QString fillByHand(const QStringList &bySlot)
 {
-    QString sheet = buttonStyleTemplate;
+    QString sheet = QButton::styleTemplate();
     static const int numbers[] = {18, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
     for (int slot : numbers) {
         const int index = slot == 18 ? 16 : slot;
