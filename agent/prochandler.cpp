@@ -1,4 +1,4 @@
-#include "prochandler.h"
+#include "agent/prochandler.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -11,7 +11,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 

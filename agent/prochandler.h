@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "robotinfo.h"
+#include "agent/robotinfo.h"
 #include "settings/noticekind.h"
 
 class ProcHandler : public QObject

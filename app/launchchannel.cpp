@@ -1,4 +1,4 @@
-#include "launchchannel.h"
+#include "app/launchchannel.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,7 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include "instanceguard.h"
+#include "app/instanceguard.h"
 
 namespace {
 // "show", or "show TOKEN" with the second start's Wayland activation token,

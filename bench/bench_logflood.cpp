@@ -26,7 +26,7 @@
 
 #include "benchcommon.h"
 #include "benchconsole.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -64,8 +64,8 @@
 
 #include "benchcommon.h"
 #include "benchconsole.h"
-#include "peerwrites.h"
-#include "tray.h"
+#include "store/peerwrites.h"
+#include "tray/tray.h"
 
 extern char **environ;
 

@@ -8,14 +8,14 @@
 #include "model/datapaths.h"
 #include "model/robotconnection.h"
 #include "model/workspacesession.h"
-#include "ui_connectdialog.h"
+#include "console/ui_connectdialog.h"
 
-#include "dialogfocus.h"
-#include "embeddedfont.h"
-#include "messagedialogs.h"
-#include "plaintext.h"
-#include "qgrip.h"
-#include "titlebar.h"
+#include "widgets/dialogfocus.h"
+#include "widgets/embeddedfont.h"
+#include "widgets/messagedialogs.h"
+#include "widgets/plaintext.h"
+#include "widgets/grip.h"
+#include "widgets/titlebar.h"
 #include "version.h"
 
 #include <QApplication>
@@ -72,14 +72,14 @@ ConnectDialog::ConnectDialog(ConsoleModel *model, WindowSettings *settings, QWid
     m_ui->gridLayout->setSpacing(0);
     const QString gripBackground = QStringLiteral("#40444b");
     const QString gripBorder = QStringLiteral("#202225");
-    m_ui->top_h_layout->addWidget(new QGrip(2, 4, gripBackground, gripBorder));
-    m_ui->top_h_layout->addWidget(new QGrip(0, 0, gripBackground, gripBorder));
-    m_ui->top_h_layout->addWidget(new QGrip(2, 5, gripBackground, gripBorder));
-    m_ui->left_v_layout->addWidget(new QGrip(1, 3, gripBackground, gripBorder));
-    m_ui->right_v_layout->addWidget(new QGrip(1, 1, gripBackground, gripBorder));
-    m_ui->bottom_h_layout->addWidget(new QGrip(2, 6, gripBackground, gripBorder));
-    m_ui->bottom_h_layout->addWidget(new QGrip(0, 2, gripBackground, gripBorder));
-    m_ui->bottom_h_layout->addWidget(new QGrip(2, 7, gripBackground, gripBorder));
+    m_ui->top_h_layout->addWidget(new Grip(2, 4, gripBackground, gripBorder));
+    m_ui->top_h_layout->addWidget(new Grip(0, 0, gripBackground, gripBorder));
+    m_ui->top_h_layout->addWidget(new Grip(2, 5, gripBackground, gripBorder));
+    m_ui->left_v_layout->addWidget(new Grip(1, 3, gripBackground, gripBorder));
+    m_ui->right_v_layout->addWidget(new Grip(1, 1, gripBackground, gripBorder));
+    m_ui->bottom_h_layout->addWidget(new Grip(2, 6, gripBackground, gripBorder));
+    m_ui->bottom_h_layout->addWidget(new Grip(0, 2, gripBackground, gripBorder));
+    m_ui->bottom_h_layout->addWidget(new Grip(2, 7, gripBackground, gripBorder));
     m_ui->versionText->setText(QStringLiteral(CV_VERSION_TEXT));
     m_ui->versionText->setStyleSheet(QStringLiteral("color: #777; padding: 0; margin: 0;"));
     m_keyboard = std::make_unique<ConsoleKeyboard>(this);

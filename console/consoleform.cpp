@@ -1,7 +1,7 @@
 // The console's window form: the frame's layouts, the workspace strip, the
 // robots column; the pages join inner_h_layout_2 as they are built.
 
-#include "ui_connectdialog.h"
+#include "console/ui_connectdialog.h"
 
 #include <QDialog>
 #include <QFont>

@@ -9,7 +9,7 @@
 #include "model/consolemodel.h"
 #include "model/robotconnection.h"
 #include "model/workspacesession.h"
-#include "ui_connectdialog.h"
+#include "console/ui_connectdialog.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,11 +1,11 @@
 #include "console/logpage.h"
 
-#include "decoration.h"
+#include "widgets/decoration.h"
 #include "model/logstore.h"
 #include "model/robotconnection.h"
 #include "model/workspacesession.h"
-#include "plaintext.h"
-#include "qbutton.h"
+#include "widgets/plaintext.h"
+#include "widgets/button.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -199,7 +199,7 @@ LogPage::LogPage(RobotConnection *robot, const QFont &regular, const QFont &bold
     for (QToolButton *icon : m_search->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
         markDecoration(icon);
     auto optionButton = [this](const QString &icon, const QString &tip) {
-        auto *button = new QButton(searchOptionPalette(), m_search);
+        auto *button = new Button(searchOptionPalette(), m_search);
         button->setIcon(QIcon(icon));
         button->setToolTip(tip);
         button->setAccessibleName(tip);
@@ -212,7 +212,7 @@ LogPage::LogPage(RobotConnection *robot, const QFont &regular, const QFont &bold
     m_wordMatch = optionButton(QStringLiteral(":/images/match.png"), QStringLiteral("Word match"));
     m_caseSensitive = optionButton(QStringLiteral(":/images/case.png"), QStringLiteral("Case sensitive"));
     toolbarLayout->addWidget(m_search);
-    auto *clearLogs = new QButton(clearLogsPalette(), toolbar);
+    auto *clearLogs = new Button(clearLogsPalette(), toolbar);
     clearLogs->setIcon(QIcon(QStringLiteral(":/images/trash_icon.png")));
     clearLogs->setToolTip(QStringLiteral("Clear Logs"));
     clearLogs->setAccessibleName(QStringLiteral("Clear Logs"));

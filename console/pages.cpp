@@ -3,7 +3,7 @@
 #include "model/robotconnection.h"
 #include "model/signinrules.h"
 #include "model/workspacesession.h"
-#include "qbutton.h"
+#include "widgets/button.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -116,7 +116,7 @@ SignInPage::SignInPage(const QFont &font, QWidget *parent)
     buttonRowLayout->setSpacing(0);
     buttonRowLayout->setContentsMargins(0, 0, 0, 0);
     buttonRowLayout->addItem(spacer(QSizePolicy::Expanding, QSizePolicy::Fixed));
-    m_signIn = new QLoadingButton(signInPalette(), buttonRow);
+    m_signIn = new LoadingButton(signInPalette(), buttonRow);
     m_signIn->setText(QStringLiteral("Sign In"));
     m_signIn->setEnabled(false);
     m_signIn->setGif(QStringLiteral(":/images/loading.gif"));
@@ -252,7 +252,7 @@ OfflinePage::OfflinePage(const QFont &font, QWidget *parent)
     layout->addWidget(text);
     auto *connectColumn = new QVBoxLayout();
     connectColumn->setAlignment(Qt::AlignHCenter);
-    m_connect = new QButton(connectPalette(), this);
+    m_connect = new Button(connectPalette(), this);
     m_connect->setText(QStringLiteral("Connect"));
     m_connect->setMaximumWidth(240);
     connectColumn->addWidget(m_connect, 0, Qt::AlignHCenter);

@@ -8,8 +8,8 @@
 
 class QCheckBox;
 class QLineEdit;
-class QLoadingButton;
-class QButton;
+class LoadingButton;
+class Button;
 class RobotConnection;
 class WorkspaceSession;
 
@@ -27,7 +27,7 @@ public:
     QLineEdit *workspaceField() const { return m_workspace; }
     QLineEdit *identityField() const { return m_identity; }
     QLineEdit *passwordField() const { return m_password; }
-    QLoadingButton *signInButton() const { return m_signIn; }
+    LoadingButton *signInButton() const { return m_signIn; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -44,7 +44,7 @@ private:
     QLineEdit *m_workspace = nullptr;
     QLineEdit *m_identity = nullptr;
     QLineEdit *m_password = nullptr;
-    QLoadingButton *m_signIn = nullptr;
+    LoadingButton *m_signIn = nullptr;
 };
 
 class OfflinePage : public QWidget
@@ -57,13 +57,13 @@ public:
     void bind(RobotConnection *robot);
     RobotConnection *robot() const;
 
-    QButton *connectButton() const { return m_connect; }
+    Button *connectButton() const { return m_connect; }
     QCheckBox *crashDumpBox() const { return m_crashDump; }
     QCheckBox *noAttachBox() const { return m_noAttach; }
 
 private:
     QPointer<RobotConnection> m_robot;
-    QButton *m_connect = nullptr;
+    Button *m_connect = nullptr;
     QCheckBox *m_crashDump = nullptr;
     QCheckBox *m_noAttach = nullptr;
 };

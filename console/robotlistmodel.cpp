@@ -2,8 +2,8 @@
 
 #include "model/robotconnection.h"
 #include "model/workspacesession.h"
-#include "plaintext.h"
-#include "rowdelegate.h"
+#include "widgets/plaintext.h"
+#include "widgets/rowdelegate.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 #include "console/robotlistmodel.h"
 #include "model/robotconnection.h"
 #include "model/workspacesession.h"
-#include "rowdelegate.h"
+#include "widgets/rowdelegate.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

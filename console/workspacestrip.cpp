@@ -2,9 +2,9 @@
 
 #include "model/consolemodel.h"
 #include "model/workspacesession.h"
-#include "plaintext.h"
-#include "qbutton.h"
-#include "workspacebutton.h"
+#include "widgets/plaintext.h"
+#include "widgets/button.h"
+#include "widgets/workspacebutton.h"
 
 #include <QAction>
 #include <QIcon>
@@ -28,14 +28,14 @@ WorkspaceStrip::WorkspaceStrip(ConsoleModel *model, QVBoxLayout *layout, QWidget
     , m_layout(layout)
     , m_contents(contents)
 {
-    auto *add = new QButton(addPalette(), contents);
+    auto *add = new Button(addPalette(), contents);
     add->setObjectName(QStringLiteral("add_workspace"));
     add->setIcon(QIcon(QStringLiteral(":/images/add_icon_24x24.png")));
     add->setToolTip(QStringLiteral("Add Workspace"));
     add->setAccessibleName(QStringLiteral("Add Workspace"));
     layout->insertWidget(0, add);
     m_add = add;
-    connect(add, &QButton::onClicked, this, [this] {
+    connect(add, &Button::onClicked, this, [this] {
         if (m_model)
             emit added(m_model->addWorkspace());
     });

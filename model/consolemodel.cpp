@@ -4,7 +4,7 @@
 #include "model/signinrules.h"
 #include "model/workspacesession.h"
 
-#include "credentialstore.h"
+#include "store/credentialstore.h"
 
 #include <QDir>
 

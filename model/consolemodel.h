@@ -10,7 +10,7 @@
 #include <QString>
 
 #include "model/notice.h"
-#include "prochandler.h"
+#include "agent/prochandler.h"
 
 class RobotConnection;
 class WorkspaceSession;

@@ -2,7 +2,7 @@
 
 #include "model/lockmarkers.h"
 #include "model/workspacesession.h"
-#include "prochandler.h"
+#include "agent/prochandler.h"
 
 RobotConnection::RobotConnection(const QString &id, const QString &name, WorkspaceSession *workspace)
     : QObject(workspace)

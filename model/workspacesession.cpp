@@ -5,9 +5,9 @@
 #include "model/robotconnection.h"
 #include "model/signinrules.h"
 
-#include "credentialstore.h"
-#include "platform.h"
-#include "prochandler.h"
+#include "store/credentialstore.h"
+#include "platform/platform.h"
+#include "agent/prochandler.h"
 
 #include <QLoggingCategory>
 #include <QSet>

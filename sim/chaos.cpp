@@ -1,6 +1,6 @@
-#include "chaos.h"
+#include "sim/chaos.h"
 
-#include "simcore.h"
+#include "sim/simcore.h"
 
 #include <QByteArray>
 #include <QThread>

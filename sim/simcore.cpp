@@ -1,6 +1,6 @@
-#include "simcore.h"
+#include "sim/simcore.h"
 
-#include "chaos.h"
+#include "sim/chaos.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

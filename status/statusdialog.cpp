@@ -1,4 +1,4 @@
-#include "statusdialog.h"
+#include "status/statusdialog.h"
 
 #include "settings/datafolder.h"
 

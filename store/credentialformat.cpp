@@ -1,10 +1,10 @@
 // The document's conversions to Qt types, the timestamp and the migration of
 // the legacy single-workspace JSON file.
 
-#include "credentialstore.h"
-#include "credentialstore_p.h"
+#include "store/credentialstore.h"
+#include "store/credentialstore_p.h"
 #include "settings/datafolder.h"
-#include "storedfile.h"
+#include "store/storedfile.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

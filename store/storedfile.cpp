@@ -1,4 +1,4 @@
-#include "storedfile.h"
+#include "store/storedfile.h"
 
 #include <QFile>
 #include <QFileInfo>

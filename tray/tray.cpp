@@ -1,4 +1,4 @@
-#include "tray.h"
+#include "tray/tray.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -16,10 +16,10 @@
 #include "console/connectdialog.h"
 #include "console/consolekeyboard.h"
 #include "model/consolemodel.h"
-#include "plaintext.h"
+#include "widgets/plaintext.h"
 #include "settings/windowsettings.h"
-#include "platform.h"
-#include "statusdialog.h"
+#include "platform/platform.h"
+#include "status/statusdialog.h"
 
 namespace {
 

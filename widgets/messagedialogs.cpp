@@ -1,6 +1,6 @@
-#include "messagedialogs.h"
+#include "widgets/messagedialogs.h"
 
-#include "qbutton.h"
+#include "widgets/button.h"
 
 #include <QDialog>
 #include <QFont>
@@ -33,9 +33,9 @@ QPixmap kindIcon(NoticeKind kind)
     return source.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
-QButton *dialogButton(const QString &text)
+Button *dialogButton(const QString &text)
 {
-    auto *button = new QButton(
+    auto *button = new Button(
         {QStringLiteral("#c0cdda"), QStringLiteral("#202225"), QStringLiteral("#2f3136"),
          QStringLiteral("#292b2f")},
         {QStringLiteral("#8e9297"), QStringLiteral("#ecf2f5")}, {QStringLiteral("6px")},
@@ -127,11 +127,11 @@ void finishButtonRow(QHBoxLayout *row)
 }
 
 // Two answers side by side, centred; only the default one takes Return.
-std::pair<QButton *, QButton *> addAnswerButtons(QHBoxLayout *row, const QString &first,
+std::pair<Button *, Button *> addAnswerButtons(QHBoxLayout *row, const QString &first,
                                                  const QString &second, bool firstIsDefault)
 {
-    QButton *a = dialogButton(first);
-    QButton *b = dialogButton(second);
+    Button *a = dialogButton(first);
+    Button *b = dialogButton(second);
     row->addWidget(a);
     row->addWidget(b);
     finishButtonRow(row);
@@ -150,7 +150,7 @@ QDialog *showNoticeDialog(const QFont &bold, const QFont &regular, NoticeKind ki
     QHBoxLayout *row = nullptr;
     QDialog *dialog = buildDialog(bold, regular, kind, title, text, &row);
 
-    QButton *ok = dialogButton(QStringLiteral("OK"));
+    Button *ok = dialogButton(QStringLiteral("OK"));
     row->addWidget(ok);
     finishButtonRow(row);
 

@@ -1,7 +1,7 @@
-#include "rowdelegate.h"
+#include "widgets/rowdelegate.h"
 
-#include "embeddedfont.h"
-#include "plaintext.h"
+#include "widgets/embeddedfont.h"
+#include "widgets/plaintext.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "titlebar.h"
+#include "widgets/titlebar.h"
 
-#include "qbutton.h"
+#include "widgets/button.h"
 #include "settings/windowsettings.h"
-#include "windowplace.h"
+#include "widgets/windowplace.h"
 
 #include <QCursor>
 #include <QGridLayout>
@@ -74,11 +74,11 @@ void Ui::Titlebar::setupUi(QWidget *titlebar)
 
 namespace {
 
-QButton *captionButton(const QStringList &backgrounds, const QString &iconPath,
+Button *captionButton(const QStringList &backgrounds, const QString &iconPath,
                        const QString &toolTip)
 {
     // The focus border marks the button reached by Tab.
-    auto *button = new QButton(backgrounds, {QStringLiteral("#fff")}, {QStringLiteral("2px")},
+    auto *button = new Button(backgrounds, {QStringLiteral("#fff")}, {QStringLiteral("2px")},
                                QStringLiteral("#c0cdda"), QStringLiteral("0px"),
                                QStringLiteral("4px"), QStringLiteral("0px"), QStringLiteral("0px"));
     button->setIcon(QIcon(QPixmap(iconPath)));
@@ -123,18 +123,18 @@ Titlebar::Titlebar(QWidget *parent, WindowSettings *settings)
 
     m_minimize = captionButton(plain, QStringLiteral(":/images/minimize_icon_24x24.png"),
                                QStringLiteral("Minimize"));
-    connect(m_minimize, &QButton::onClicked, this, &Titlebar::btn_minimize_clicked);
+    connect(m_minimize, &Button::onClicked, this, &Titlebar::btn_minimize_clicked);
     ui->h_title_layout_2->addWidget(m_minimize);
 
     m_maximize = captionButton(plain, QStringLiteral(":/images/maximize_icon_24x24.png"),
                                QStringLiteral("Maximize"));
-    connect(m_maximize, &QButton::onClicked, this, &Titlebar::btn_maximize_clicked);
+    connect(m_maximize, &Button::onClicked, this, &Titlebar::btn_maximize_clicked);
     ui->h_title_layout_2->addWidget(m_maximize);
 
     m_close = captionButton(danger, QStringLiteral(":/images/close_icon_24x24.png"),
                             QStringLiteral("Close"));
     // Closing only hides the window to the tray; the window decides how.
-    connect(m_close, &QButton::onClicked, this, [this] {
+    connect(m_close, &Button::onClicked, this, [this] {
         if (m_window)
             QMetaObject::invokeMethod(m_window.data(), "doHide");
     });

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-class QButton;
+class Button;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -44,9 +44,9 @@ public:
     Titlebar(QWidget *parent, WindowSettings *settings);
     ~Titlebar() override;
 
-    QButton *minimizeButton() const { return m_minimize; }
-    QButton *maximizeButton() const { return m_maximize; }
-    QButton *closeButton() const { return m_close; }
+    Button *minimizeButton() const { return m_minimize; }
+    Button *maximizeButton() const { return m_maximize; }
+    Button *closeButton() const { return m_close; }
     Ui::Titlebar *form() const { return ui.get(); }
 
 public slots:
@@ -70,7 +70,7 @@ private:
     bool m_moveHandedOver = false;
     QPointer<QWidget> m_window;
     QPointer<WindowSettings> m_settings;
-    QButton *m_minimize = nullptr;
-    QButton *m_maximize = nullptr;
-    QButton *m_close = nullptr;
+    Button *m_minimize = nullptr;
+    Button *m_maximize = nullptr;
+    Button *m_close = nullptr;
 };

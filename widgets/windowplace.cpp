@@ -1,4 +1,4 @@
-#include "windowplace.h"
+#include "widgets/windowplace.h"
 
 #include "settings/windowsettings.h"
 

@@ -1,4 +1,4 @@
-#include "workspacebutton.h"
+#include "widgets/workspacebutton.h"
 
 #include <QEvent>
 #include <QHelpEvent>

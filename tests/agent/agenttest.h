@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
-#include "prochandler.h"
+#include "agent/prochandler.h"
 #include "testsupport.h"
 
 namespace agenttest {

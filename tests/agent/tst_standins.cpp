@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "agenttest.h"
-#include "credentialstore.h"
+#include "store/credentialstore.h"
 
 using namespace agenttest;
 

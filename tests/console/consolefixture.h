@@ -31,21 +31,21 @@
 #include "console/robotlistmodel.h"
 #include "console/robottree.h"
 #include "console/workspacestrip.h"
-#include "credentialstore.h"
+#include "store/credentialstore.h"
 #include "model/consolemodel.h"
 #include "model/lockmarkers.h"
 #include "model/robotconnection.h"
 #include "model/workspacesession.h"
-#include "peerwrites.h"
-#include "platform.h"
-#include "prochandler.h"
-#include "qbutton.h"
-#include "rowdelegate.h"
+#include "store/peerwrites.h"
+#include "platform/platform.h"
+#include "agent/prochandler.h"
+#include "widgets/button.h"
+#include "widgets/rowdelegate.h"
 #include "settings/windowsettings.h"
 #include "simcloud.h"
 #include "testsupport.h"
-#include "ui_connectdialog.h"
-#include "workspacebutton.h"
+#include "console/ui_connectdialog.h"
+#include "widgets/workspacebutton.h"
 
 namespace ct {
 
@@ -270,13 +270,13 @@ inline QList<WorkspaceButton *> stripButtons(Console &c)
 
 inline bool isSpinning(SignInPage *page)
 {
-    QLoadingButton *b = page ? page->signInButton() : nullptr;
+    LoadingButton *b = page ? page->signInButton() : nullptr;
     return b && !b->isEnabled() && b->text().isEmpty() && b->isRunning();
 }
 
 inline bool isIdle(SignInPage *page)
 {
-    QLoadingButton *b = page ? page->signInButton() : nullptr;
+    LoadingButton *b = page ? page->signInButton() : nullptr;
     return b && b->text() == QLatin1String("Sign In") && !b->isRunning();
 }
 

@@ -19,9 +19,9 @@
 #include <memory>
 
 #include "consolefixture.h"
-#include "plaintext.h"
-#include "qgrip.h"
-#include "titlebar.h"
+#include "widgets/plaintext.h"
+#include "widgets/grip.h"
+#include "widgets/titlebar.h"
 
 namespace {
 
@@ -265,7 +265,7 @@ private slots:
         LogPage *page = b.showLog({});
         QVERIFY(page);
         QList<QWidget *> decorations;
-        for (QGrip *grip : b.c.window.findChildren<QGrip *>())
+        for (Grip *grip : b.c.window.findChildren<Grip *>())
             decorations << grip;
         QCOMPARE(decorations.size(), 8);
         const auto icons = page->searchField()->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);

@@ -5,7 +5,7 @@
 #include <QtTest>
 
 #include "consolefixture.h"
-#include "tray.h"
+#include "tray/tray.h"
 
 class TestArgv : public QObject
 {

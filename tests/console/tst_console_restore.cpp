@@ -7,8 +7,8 @@
 #include <QtTest>
 
 #include "consolefixture.h"
-#include "qgrip.h"
-#include "titlebar.h"
+#include "widgets/grip.h"
+#include "widgets/titlebar.h"
 #include "version.h"
 
 #include <QCheckBox>
@@ -179,7 +179,7 @@ void TestRestore::windowAndStripAsBuilt()
     QCOMPARE(ui->top_h_layout->count() + ui->bottom_h_layout->count() + ui->left_v_layout->count()
                  + ui->right_v_layout->count(),
              8);
-    QCOMPARE(w.findChildren<QGrip *>().size(), 8);
+    QCOMPARE(w.findChildren<Grip *>().size(), 8);
     QCOMPARE(ui->versionText->text(), QStringLiteral(CV_VERSION_TEXT));
     // Before any sign-in: no robots column, no tree, the form.
     QVERIFY(ui->tabBarWidget->isHidden());

@@ -22,7 +22,7 @@
 
 #include "consolefixture.h"
 #include "model/datapaths.h"
-#include "plaintext.h"
+#include "widgets/plaintext.h"
 
 namespace {
 

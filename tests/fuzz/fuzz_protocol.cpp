@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "prochandler.h"
+#include "agent/prochandler.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "credentialstore.h"
+#include "store/credentialstore.h"
 #include "model/consolemodel.h"
 #include "model/datapaths.h"
 #include "model/lockmarkers.h"
 #include "model/robotconnection.h"
 #include "model/workspacesession.h"
-#include "peerwrites.h"
-#include "platform.h"
+#include "store/peerwrites.h"
+#include "platform/platform.h"
 #include "simcloud.h"
 #include "testsupport.h"
 

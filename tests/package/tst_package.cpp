@@ -18,7 +18,7 @@
 
 #include <sys/stat.h>
 
-#include "credentialstore.h"
+#include "store/credentialstore.h"
 #include "desktop.h"
 #include "testsupport.h"
 #include "version.h"

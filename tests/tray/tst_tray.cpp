@@ -21,10 +21,10 @@
 
 #include "autostartparse.h"
 #include "console/connectdialog.h"
-#include "platform.h"
-#include "statusdialog.h"
+#include "platform/platform.h"
+#include "status/statusdialog.h"
 #include "testsupport.h"
-#include "tray.h"
+#include "tray/tray.h"
 
 using namespace cvtest;
 

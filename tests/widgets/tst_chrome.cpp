@@ -1,12 +1,12 @@
 // Frameless window chrome: the caption (restore, maximise, drag, close) and the
 // resize grips, with what they keep in tray.ini.
 
-#include "qbutton.h"
-#include "qgrip.h"
+#include "widgets/button.h"
+#include "widgets/grip.h"
 #include "settings/windowsettings.h"
 #include "testsupport.h"
-#include "titlebar.h"
-#include "windowplace.h"
+#include "widgets/titlebar.h"
+#include "widgets/windowplace.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -126,7 +126,7 @@ void TestChrome::titlebarForm()
     QCOMPARE(row->itemAt(4)->widget(), bar.maximizeButton());
     QCOMPARE(row->itemAt(5)->widget(), bar.closeButton());
 
-    struct Expect { QButton *button; const char *tip; QStringList backgrounds; };
+    struct Expect { Button *button; const char *tip; QStringList backgrounds; };
     const QList<Expect> buttons{
         {bar.minimizeButton(), "Minimize", {"transparent", "transparent", "#292b2f", "#202225"}},
         {bar.maximizeButton(), "Maximize", {"transparent", "transparent", "#292b2f", "#202225"}},
@@ -137,7 +137,7 @@ void TestChrome::titlebarForm()
         QCOMPARE(e.button->accessibleName(), QString::fromLatin1(e.tip));
         QVERIFY(!e.button->icon().isNull());
         QCOMPARE(e.button->styleSheet(),
-                 QButton::fillStyle(e.backgrounds, {"#fff"}, {"2px"}, "#c0cdda", "0px",
+                 Button::fillStyle(e.backgrounds, {"#fff"}, {"2px"}, "#c0cdda", "0px",
                                     "4px", "0px", "0px"));
     }
     // Building the caption writes nothing.
@@ -424,9 +424,9 @@ void TestChrome::gripLook()
     QFETCH(int, cursor);
     QFETCH(QString, rule);
 
-    QGrip grip(type, position, QStringLiteral("#40444b"), QStringLiteral("#202225"));
+    Grip grip(type, position, QStringLiteral("#40444b"), QStringLiteral("#202225"));
     QVERIFY(grip.parent() == nullptr);
-    QCOMPARE(grip.objectName(), QStringLiteral("QGrip"));
+    QCOMPARE(grip.objectName(), QStringLiteral("Grip"));
     QCOMPARE(grip.styleSheet(),
              QStringLiteral("background-color: #40444b; border: 1px solid #202225; ") + rule +
                  QStringLiteral(";"));
@@ -445,7 +445,7 @@ void TestChrome::gripLook()
         QCOMPARE(int(grip.cursor().shape()), cursor);
     }
 
-    QGrip defaults;
+    Grip defaults;
     QCOMPARE(defaults.styleSheet(),
              QStringLiteral("background-color: #000; border: 1px solid #000; "
                             "border-bottom: 0; border-left: 0; border-right: 0;"));
@@ -511,7 +511,7 @@ void TestChrome::gripResize()
     window.setMaximumSize(maximum);
     window.setGeometry(100, 100, 400, 300);
     const int type = position == 0 || position == 2 ? 0 : position < 4 ? 1 : 2;
-    auto *grip = new QGrip(type, position);
+    auto *grip = new Grip(type, position);
     grip->setParent(&window);
     // As the caption does for the console: the grips' resizes are kept there.
     WindowSettings settings;

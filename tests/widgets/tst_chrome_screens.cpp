@@ -3,7 +3,7 @@
 
 #include "settings/windowsettings.h"
 #include "testsupport.h"
-#include "titlebar.h"
+#include "widgets/titlebar.h"
 
 #include <QApplication>
 #include <QDir>

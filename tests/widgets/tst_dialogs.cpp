@@ -1,9 +1,9 @@
 // Notice and question dialogs: their look per kind, that they never block,
 // how answers and closing reach the caller, and that closed dialogs go away.
 
-#include "embeddedfont.h"
-#include "messagedialogs.h"
-#include "qbutton.h"
+#include "widgets/embeddedfont.h"
+#include "widgets/messagedialogs.h"
+#include "widgets/button.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -14,10 +14,10 @@
 
 namespace {
 
-QButton *buttonText(QDialog *dialog, const QString &text)
+Button *buttonText(QDialog *dialog, const QString &text)
 {
-    const auto buttons = dialog->findChildren<QButton *>();
-    for (QButton *b : buttons) {
+    const auto buttons = dialog->findChildren<Button *>();
+    for (Button *b : buttons) {
         if (b->text() == text)
             return b;
     }
@@ -27,11 +27,11 @@ QButton *buttonText(QDialog *dialog, const QString &text)
 QStringList buttonTexts(QDialog *dialog)
 {
     // In layout order (left to right).
-    auto buttons = dialog->findChildren<QButton *>();
+    auto buttons = dialog->findChildren<Button *>();
     std::sort(buttons.begin(), buttons.end(),
-              [](QButton *a, QButton *b) { return a->x() < b->x(); });
+              [](Button *a, Button *b) { return a->x() < b->x(); });
     QStringList texts;
-    for (QButton *b : buttons)
+    for (Button *b : buttons)
         texts << b->text();
     return texts;
 }
@@ -198,7 +198,7 @@ void TestDialogs::look()
     const QStringList expectedButtons =
         question ? QStringList{"Yes", "No"} : QStringList{"OK"};
     QCOMPARE(buttonTexts(dialog), expectedButtons);
-    const QString palette = QButton::fillStyle({"#c0cdda", "#202225", "#2f3136", "#292b2f"},
+    const QString palette = Button::fillStyle({"#c0cdda", "#202225", "#2f3136", "#292b2f"},
                                                {"#8e9297", "#ecf2f5"}, {"6px"}, "#c0cdda",
                                                "0px", "8px 16px", "64px", "18px");
     for (const QString &t : expectedButtons)

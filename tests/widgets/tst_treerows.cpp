@@ -3,7 +3,7 @@
 // cut to the column, paint kept inside the row, tool tips and row heights.
 // (What the console's robot list puts in the items is tested with it.)
 
-#include "rowdelegate.h"
+#include "widgets/rowdelegate.h"
 
 #include <QFontDatabase>
 #include <QHelpEvent>

@@ -8,7 +8,7 @@
 #include <memory>
 
 class QMovie;
-class QButton;
+class Button;
 
 // A button's look. Colour and radius lists are in state order: disabled,
 // normal, hover, focus; shorter lists repeat their last entry.
@@ -24,21 +24,21 @@ struct ButtonPalette {
 };
 
 namespace Ui {
-// The designer form "QButton": no child widgets, only the form's own settings.
-class QButton
+// The designer form "Button": no child widgets, only the form's own settings.
+class Button
 {
 public:
     void setupUi(QPushButton *button);
 };
 } // namespace Ui
 
-class QButton : public QPushButton
+class Button : public QPushButton
 {
     Q_OBJECT
 public:
     // Colour and radius lists are in state order: disabled, normal, hover, focus.
     // Shorter lists repeat their last entry; an empty list counts as one empty entry.
-    explicit QButton(QStringList backgroundColors = {QStringLiteral("#fff")},
+    explicit Button(QStringList backgroundColors = {QStringLiteral("#fff")},
                      QStringList textColors = {QStringLiteral("#fff")},
                      QStringList borderRadii = {QStringLiteral("6px")},
                      QString focusBorderColor = QStringLiteral("transparent"),
@@ -48,8 +48,8 @@ public:
                      QString minHeight = QStringLiteral("0px"));
     // Built inside its parent: a styled button moved into a styled window
     // has its style worked out a second time.
-    explicit QButton(const ButtonPalette &palette, QWidget *parent = nullptr);
-    ~QButton() override;
+    explicit Button(const ButtonPalette &palette, QWidget *parent = nullptr);
+    ~Button() override;
 
     // The filled style sheet applied at construction.
     const QString &filledStyle() const { return m_style; }
@@ -73,7 +73,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    std::unique_ptr<Ui::QButton> ui;
+    std::unique_ptr<Ui::Button> ui;
     // Set while a mouse release is being handled: only the mouse drops the focus.
     bool m_mouseRelease = false;
     QString m_style;
@@ -87,12 +87,12 @@ private:
     QString m_minHeight;
 };
 
-// A QButton that can animate a GIF as its icon while something is under way.
-class QLoadingButton : public QButton
+// A Button that can animate a GIF as its icon while something is under way.
+class LoadingButton : public Button
 {
     Q_OBJECT
 public:
-    explicit QLoadingButton(QStringList backgroundColors = {QStringLiteral("#fff")},
+    explicit LoadingButton(QStringList backgroundColors = {QStringLiteral("#fff")},
                             QStringList textColors = {QStringLiteral("#fff")},
                             QStringList borderRadii = {QStringLiteral("6px")},
                             QString focusBorderColor = QStringLiteral("transparent"),
@@ -100,7 +100,7 @@ public:
                             QString padding = QStringLiteral("4px"),
                             QString minWidth = QStringLiteral("0px"),
                             QString minHeight = QStringLiteral("0px"));
-    explicit QLoadingButton(const ButtonPalette &palette, QWidget *parent = nullptr);
+    explicit LoadingButton(const ButtonPalette &palette, QWidget *parent = nullptr);
 
     // Creates the movie on the first call; every call stops it and clears the icon.
     void setGif(const QString &fileName);

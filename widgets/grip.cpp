@@ -1,15 +1,15 @@
-#include "qgrip.h"
+#include "widgets/grip.h"
 
-#include "decoration.h"
-#include "windowplace.h"
+#include "widgets/decoration.h"
+#include "widgets/windowplace.h"
 
 #include <QMouseEvent>
 #include <QWindow>
 
-void Ui::QGrip::setupUi(QLabel *grip)
+void Ui::Grip::setupUi(QLabel *grip)
 {
     if (grip->objectName().isEmpty())
-        grip->setObjectName(QStringLiteral("QGrip"));
+        grip->setObjectName(QStringLiteral("Grip"));
     grip->resize(400, 16);
     QFont font;
     font.setStyleStrategy(QFont::PreferAntialias);
@@ -38,9 +38,9 @@ QString sideRule(int position)
 
 } // namespace
 
-QGrip::QGrip(int type, int position, QString backgroundColor, QString borderColor)
+Grip::Grip(int type, int position, QString backgroundColor, QString borderColor)
     : QLabel(nullptr)
-    , ui(std::make_unique<Ui::QGrip>())
+    , ui(std::make_unique<Ui::Grip>())
     , type(type)
     , position(position)
     , borderColor(std::move(borderColor))
@@ -73,15 +73,15 @@ QGrip::QGrip(int type, int position, QString backgroundColor, QString borderColo
     }
 }
 
-QGrip::~QGrip() = default;
+Grip::~Grip() = default;
 
-QWidget *QGrip::targetWindow() const
+QWidget *Grip::targetWindow() const
 {
     // A grip without a parent has no window to resize.
     return parentWidget() ? window() : nullptr;
 }
 
-void QGrip::mousePressEvent(QMouseEvent *event)
+void Grip::mousePressEvent(QMouseEvent *event)
 {
     pressPoint = event->position().toPoint();
     m_handOverTried = false;
@@ -90,7 +90,7 @@ void QGrip::mousePressEvent(QMouseEvent *event)
         windowplace::Recorder::of(win)->forget();
 }
 
-void QGrip::mouseMoveEvent(QMouseEvent *event)
+void Grip::mouseMoveEvent(QMouseEvent *event)
 {
     QWidget *win = targetWindow();
     if (!win || m_resizeHandedOver || pressPoint.x() < 0 || pressPoint.y() < 0)
@@ -152,7 +152,7 @@ void QGrip::mouseMoveEvent(QMouseEvent *event)
     win->setGeometry(x, y, w, h);
 }
 
-void QGrip::mouseReleaseEvent(QMouseEvent *event)
+void Grip::mouseReleaseEvent(QMouseEvent *event)
 {
     Q_UNUSED(event);
     pressPoint = QPoint(-1, -1);

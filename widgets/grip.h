@@ -9,24 +9,24 @@
 #include <memory>
 
 namespace Ui {
-// The designer form "QGrip": no child widgets.
-class QGrip
+// The designer form "Grip": no child widgets.
+class Grip
 {
 public:
     void setupUi(QLabel *grip);
 };
 } // namespace Ui
 
-class QGrip : public QLabel
+class Grip : public QLabel
 {
     Q_OBJECT
 public:
     // type: 0 horizontal edge, 1 vertical edge, 2 corner.
     // position: 0 top, 1 right, 2 bottom, 3 left, 4 top-left, 5 top-right,
     // 6 bottom-left, 7 bottom-right.
-    explicit QGrip(int type = 0, int position = 0, QString backgroundColor = QStringLiteral("#000"),
+    explicit Grip(int type = 0, int position = 0, QString backgroundColor = QStringLiteral("#000"),
                    QString borderColor = QStringLiteral("#000"));
-    ~QGrip() override;
+    ~Grip() override;
 
     int gripType() const { return type; }
     int gripPosition() const { return position; }
@@ -39,7 +39,7 @@ protected:
 private:
     QWidget *targetWindow() const;
 
-    std::unique_ptr<Ui::QGrip> ui;
+    std::unique_ptr<Ui::Grip> ui;
     int type;
     int position;
     int gripHeight = 4;

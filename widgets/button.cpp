@@ -1,14 +1,14 @@
-#include "qbutton.h"
+#include "widgets/button.h"
 
 #include <QIcon>
 #include <QMouseEvent>
 #include <QMovie>
 #include <QPointer>
 
-void Ui::QButton::setupUi(QPushButton *button)
+void Ui::Button::setupUi(QPushButton *button)
 {
     if (button->objectName().isEmpty())
-        button->setObjectName(QStringLiteral("QButton"));
+        button->setObjectName(QStringLiteral("Button"));
     button->resize(75, 64);
     QFont font;
     font.setStyleStrategy(QFont::PreferAntialias);
@@ -33,13 +33,13 @@ QStringList padToFour(QStringList list)
 
 } // namespace
 
-QString QButton::styleTemplate()
+QString Button::styleTemplate()
 {
     return QStringLiteral(
         "QPushButton{             background-color: %0;             font-weight: bold;             font-size: 1em;             outline: 0;             color: %4;             border-radius: %9;             margin: %13;             padding: %14;             min-width: %15;             min-height: %18;         }         QPushButton:disabled{             background-color: %1;             color: %5;             border-radius: %10;         }         QPushButton:hover{             background-color: %2;             color: %6;             border-radius: %11;         }         QPushButton:focus{             background-color: %3;             color: %7;             border: 1px solid %8;             border-radius: %12;         }         QPushButton:checked{             background-color: #8e9297         }         QToolTip {             background: #2f3136;             color: #ecf2f5;             padding: 2px;             border: 1px solid #202225;         } ");
 }
 
-QString QButton::fillStyle(QStringList backgroundColors, QStringList textColors,
+QString Button::fillStyle(QStringList backgroundColors, QStringList textColors,
                            QStringList borderRadii, const QString &focusBorderColor,
                            const QString &margin, const QString &padding,
                            const QString &minWidth, const QString &minHeight)
@@ -54,24 +54,24 @@ QString QButton::fillStyle(QStringList backgroundColors, QStringList textColors,
                                margin, padding, minWidth, minHeight);
 }
 
-QButton::QButton(QStringList backgroundColors, QStringList textColors, QStringList borderRadii,
+Button::Button(QStringList backgroundColors, QStringList textColors, QStringList borderRadii,
                  QString focusBorderColor, QString margin, QString padding, QString minWidth,
                  QString minHeight)
-    : QButton(ButtonPalette{std::move(backgroundColors), std::move(textColors), std::move(borderRadii),
+    : Button(ButtonPalette{std::move(backgroundColors), std::move(textColors), std::move(borderRadii),
                             std::move(focusBorderColor), std::move(margin), std::move(padding),
                             std::move(minWidth), std::move(minHeight)})
 {
 }
 
-QButton::QButton(const ButtonPalette &palette, QWidget *parent)
+Button::Button(const ButtonPalette &palette, QWidget *parent)
     : QPushButton(parent)
-    , ui(std::make_unique<Ui::QButton>())
+    , ui(std::make_unique<Ui::Button>())
 {
     ui->setupUi(this);
-    // Same wiring the form's connect-by-name would make for "QButton", but immune
+    // Same wiring the form's connect-by-name would make for "Button", but immune
     // to a later change of the object name.
-    connect(this, &QPushButton::clicked, this, &QButton::on_QButton_clicked);
-    connect(this, &QPushButton::released, this, &QButton::on_QButton_released);
+    connect(this, &QPushButton::clicked, this, &Button::on_QButton_clicked);
+    connect(this, &QPushButton::released, this, &Button::on_QButton_released);
 
     m_backgroundColors = padToFour(palette.backgrounds);
     m_textColors = padToFour(palette.texts);
@@ -89,14 +89,14 @@ QButton::QButton(const ButtonPalette &palette, QWidget *parent)
     setStyleSheet(m_style);
 }
 
-QButton::~QButton() = default;
+Button::~Button() = default;
 
-void QButton::on_QButton_clicked()
+void Button::on_QButton_clicked()
 {
     emit onClicked();
 }
 
-void QButton::on_QButton_released()
+void Button::on_QButton_released()
 {
     // Focus colours are meant for keyboard focus only; a mouse click must not
     // keep them. A button pressed with the keyboard keeps its focus, or the
@@ -105,44 +105,44 @@ void QButton::on_QButton_released()
         clearFocus();
 }
 
-void QButton::mouseReleaseEvent(QMouseEvent *event)
+void Button::mouseReleaseEvent(QMouseEvent *event)
 {
-    const QPointer<QButton> self(this);   // a click may end the button's window
+    const QPointer<Button> self(this);   // a click may end the button's window
     m_mouseRelease = true;
     QPushButton::mouseReleaseEvent(event);
     if (self)
         m_mouseRelease = false;
 }
 
-QLoadingButton::QLoadingButton(QStringList backgroundColors, QStringList textColors,
+LoadingButton::LoadingButton(QStringList backgroundColors, QStringList textColors,
                                QStringList borderRadii, QString focusBorderColor, QString margin,
                                QString padding, QString minWidth, QString minHeight)
-    : QButton(std::move(backgroundColors), std::move(textColors), std::move(borderRadii),
+    : Button(std::move(backgroundColors), std::move(textColors), std::move(borderRadii),
               std::move(focusBorderColor), std::move(margin), std::move(padding),
               std::move(minWidth), std::move(minHeight))
 {
 }
 
-QLoadingButton::QLoadingButton(const ButtonPalette &palette, QWidget *parent)
-    : QButton(palette, parent)
+LoadingButton::LoadingButton(const ButtonPalette &palette, QWidget *parent)
+    : Button(palette, parent)
 {
 }
 
-void QLoadingButton::setGif(const QString &fileName)
+void LoadingButton::setGif(const QString &fileName)
 {
     if (!m_movie) {
         m_movie = new QMovie(fileName, QByteArray(), this);
-        connect(m_movie, &QMovie::frameChanged, this, &QLoadingButton::onFrameChanged);
+        connect(m_movie, &QMovie::frameChanged, this, &LoadingButton::onFrameChanged);
         // A GIF that plays only a few times would freeze the busy indicator; restart it.
         if (m_movie->loopCount() != -1)
-            connect(m_movie, &QMovie::finished, this, &QLoadingButton::start);
+            connect(m_movie, &QMovie::finished, this, &LoadingButton::start);
     }
     m_running = false;
     m_movie->stop();
     setIcon(QIcon());
 }
 
-void QLoadingButton::start()
+void LoadingButton::start()
 {
     if (!m_movie)
         return;
@@ -152,7 +152,7 @@ void QLoadingButton::start()
         m_movie->start();
 }
 
-void QLoadingButton::stop()
+void LoadingButton::stop()
 {
     if (!m_movie)
         return;
@@ -161,21 +161,21 @@ void QLoadingButton::stop()
     setIcon(QIcon());
 }
 
-void QLoadingButton::showEvent(QShowEvent *event)
+void LoadingButton::showEvent(QShowEvent *event)
 {
-    QButton::showEvent(event);
+    Button::showEvent(event);
     if (m_running && m_movie)
         m_movie->start();   // also resumes a paused one
 }
 
-void QLoadingButton::hideEvent(QHideEvent *event)
+void LoadingButton::hideEvent(QHideEvent *event)
 {
-    QButton::hideEvent(event);
+    Button::hideEvent(event);
     if (m_movie && m_movie->state() == QMovie::Running)
         m_movie->setPaused(true);
 }
 
-void QLoadingButton::onFrameChanged(int frameNumber)
+void LoadingButton::onFrameChanged(int frameNumber)
 {
     Q_UNUSED(frameNumber);
     setIcon(QIcon(m_movie->currentPixmap()));
