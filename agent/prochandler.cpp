@@ -1,27 +1,22 @@
-#include "prochandler.h"
+#include "agent/prochandler.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QFileInfo>
 #include <QHash>
-#include <QInputDialog>
-#include <QLabel>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
 
-#include "dialogfocus.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 
-const QString kAlreadyConnectedTitle = QStringLiteral("Robot Connection");
-const QString kAlreadyConnectedText = QStringLiteral(
+constexpr QLatin1String kAlreadyConnectedTitle("Robot Connection");
+constexpr QLatin1String kAlreadyConnectedText(
     "The robot you're attempting to connect is already connected. Please disconnect it first, "
     "or use the Admin Console's 'Robots' screen to remotely force a disconnection before "
     "trying again.");
@@ -30,29 +25,6 @@ const QString kAlreadyConnectedText = QStringLiteral(
 QString nowText()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-}
-
-bool defaultPrompt(const QString &label, QString *answer)
-{
-    // Without a widget application there is nobody to ask: same as a cancel.
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return false;
-    QInputDialog dialog;
-    dialog.setWindowTitle(QStringLiteral("Carrowvane"));
-    dialog.setInputMode(QInputDialog::TextInput);
-    // Masked, so it starts empty: nobody could check what it held.
-    dialog.setTextEchoMode(QLineEdit::Password);
-    // The label is the child's text: shown as it is, never as markup (made
-    // empty first, so the text is never parsed as rich text even once).
-    dialog.setLabelText(QString());
-    for (QLabel *shown : dialog.findChildren<QLabel *>())
-        shown->setTextFormat(Qt::PlainText);
-    dialog.setLabelText(label);
-    dropUnmatchedFocusIn(&dialog);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    *answer = dialog.textValue();
-    return true;
 }
 
 } // namespace
@@ -234,7 +206,7 @@ void ProcHandler::readLines()
         } else if (status == QLatin1String("already_connected")) {
             if (m_notice) {
                 const NoticeFn notice = m_notice;   // the callback may replace it
-                notice(2, kAlreadyConnectedTitle, kAlreadyConnectedText);
+                notice(NoticeKind::Warning, kAlreadyConnectedTitle, kAlreadyConnectedText);
             } else {
                 qDebug("Robot already connected; no notice handler set");
             }
@@ -275,6 +247,8 @@ void ProcHandler::readLines()
                         break;
                     }
                 }
+                // The robot this runner connects; its "connected" report carries it.
+                m_robot = chosen;
                 emit robotSelected(chosen);
                 return;
             }
@@ -400,8 +374,11 @@ void ProcHandler::askPrompt(quint64 generation)
     QString answer;
     if (generation == m_childGeneration) {
         const QPointer<ProcHandler> self(this);
-        const PromptFn prompt = m_prompt ? m_prompt : PromptFn(defaultPrompt);
-        answered = prompt(m_promptLabel, &answer);
+        // Without anyone to ask, the question is left unanswered (as cancelled).
+        if (m_prompt) {
+            const PromptFn prompt = m_prompt;   // the callback may replace it
+            answered = prompt(m_promptLabel, &answer);
+        }
         if (!self)
             return;
     }
@@ -438,7 +415,8 @@ void ProcHandler::onReadyReadStandardError()
 
 void ProcHandler::onErrorOccurred(QProcess::ProcessError error)
 {
-    Q_UNUSED(error);
+    // The receivers act on a failed start; every error is noted for diagnosis.
+    qDebug().noquote() << "Child process error" << int(error) << m_process->errorString();
 }
 
 void ProcHandler::onStateChanged(QProcess::ProcessState newState)

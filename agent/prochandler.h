@@ -16,7 +16,8 @@
 #include <memory>
 #include <vector>
 
-#include "robotinfo.h"
+#include "agent/robotinfo.h"
+#include "settings/noticekind.h"
 
 class ProcHandler : public QObject
 {
@@ -24,9 +25,10 @@ class ProcHandler : public QObject
 public:
     enum Kind { Agent = 1, Runner = 2 };
     // How the handler shows a notice (kind, title, text) through its owner.
-    using NoticeFn = std::function<void(int, const QString &, const QString &)>;
+    using NoticeFn = std::function<void(NoticeKind, const QString &, const QString &)>;
     // How the handler asks the user for a prompt other than the password;
-    // returns false when the user cancels. Defaults to a modal input dialog.
+    // returns false when the user cancels. Without one, such a question goes
+    // unanswered, as if cancelled: the window that asks belongs to the console.
     using PromptFn = std::function<bool(const QString &label, QString *answer)>;
 
     ProcHandler(QObject *parent, int kind);
@@ -98,7 +100,7 @@ private:
     QStringList m_parameters;
     QString m_password;
     QString m_robotId;
-    RobotInfo *m_robot = nullptr;   // carried by robotConnected; never set
+    RobotInfo *m_robot = nullptr;   // the robot selected, carried by robotConnected
     NoticeFn m_notice;
     PromptFn m_prompt;
     // Records handed out by robotsListed/robotSelected stay owned by the handler

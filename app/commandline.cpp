@@ -1,15 +1,13 @@
-#include "commandline.h"
+#include "app/commandline.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
-#ifndef CV_PROGRAM_VERSION
-#error "CV_PROGRAM_VERSION comes from the project version"
-#endif
+#include "version.h"
 
 namespace {
 
-const QString programName = QStringLiteral("carrowvane-tray");
+constexpr QLatin1String programName("carrowvane-tray");
 
 // QApplication's own options: taken out of the command line by QApplication,
 // so they must not count as unknown here.
@@ -70,7 +68,7 @@ QString usageHint()
 
 QString programVersion()
 {
-    return QStringLiteral(CV_PROGRAM_VERSION);
+    return QStringLiteral(CV_VERSION);
 }
 
 namespace {

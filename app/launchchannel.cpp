@@ -1,4 +1,4 @@
-#include "launchchannel.h"
+#include "app/launchchannel.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,12 +8,12 @@
 #include <QThread>
 #include <QTimer>
 
-#include "instanceguard.h"
+#include "app/instanceguard.h"
 
 namespace {
 // "show", or "show TOKEN" with the second start's Wayland activation token,
 // and a line feed.
-const QByteArray kShowRequest = QByteArrayLiteral("show");
+constexpr char kShowRequest[] = "show";
 // A peer gets this long to say what it wants; anything else is dropped.
 constexpr int kRequestTimeoutMs = 2000;
 constexpr qint64 kMaxRequest = 300;
@@ -98,8 +98,8 @@ void LaunchChannel::readRequest(QLocalSocket *socket)
         return;
     request.chop(1);
     QByteArray token;
-    if (request.startsWith(kShowRequest + ' ')) {
-        token = request.mid(kShowRequest.size() + 1);
+    if (request.startsWith(QByteArray(kShowRequest) + ' ')) {
+        token = request.mid(qstrlen(kShowRequest) + 1);
         if (!isActivationToken(token))
             return;
     } else if (request != kShowRequest) {
@@ -133,7 +133,7 @@ bool LaunchChannel::handOver(const QString &userKey, const QStringList &argument
     }
     // On Wayland the compositor lets a window come to the front with the token
     // it gave the launch of this start; the running copy's window uses it.
-    QByteArray request = kShowRequest;
+    QByteArray request(kShowRequest);
     const QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
     if (isActivationToken(token))
         request += ' ' + token;

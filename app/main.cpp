@@ -6,10 +6,10 @@
 
 #include <cstdio>
 
-#include "commandline.h"
-#include "instanceguard.h"
-#include "launchchannel.h"
-#include "tray.h"
+#include "app/commandline.h"
+#include "app/instanceguard.h"
+#include "app/launchchannel.h"
+#include "tray/tray.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "prochandler.h"
+#include "agent/prochandler.h"
 
 namespace {
 

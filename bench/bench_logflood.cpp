@@ -3,7 +3,8 @@
 // robot connects. Measures end to end, from the robot's "connected" report
 // until its last line is in the log view (on display) or the robot's log
 // store (not on display, where no view exists), the lines per second and the
-// longest time the event loop was blocked meanwhile (gaps of a 1 ms timer).
+// longest time the event loop was blocked meanwhile (gaps of a 1 ms timer),
+// and the CPU time this process (the console) spent on it, per line.
 //
 // usage: bench_logflood [lines]     (default 200000)
 // Runs in a throwaway HOME; needs the stand-ins beside it (build them first).
@@ -11,37 +12,31 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
-#include <QLineEdit>
+#include <QFile>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTimer>
-#include <QTreeWidgetItem>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/resource.h>
 
-#include "connectdialog.h"
-#include "platform.h"
-#include "qbutton.h"
-#include "records.h"
-#include "treewidgets.h"
-
-class ConsoleTestAccess
-{
-public:
-    static Workspace *addConnect(ConnectDialog &d) { return d.addConnect(); }
-    static void display(ConnectDialog &d, Workspace *ws) { d.handleWSClicked(ws->id); }
-};
+#include "benchcommon.h"
+#include "benchconsole.h"
+#include "platform/platform.h"
 
 namespace {
+
+double cpuSecondsOfThisProcess()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 const char *const kHost = "acme.carrowvane.cloud";
 const char *const kIdentity = "demo@carrowvane.cloud";
@@ -51,35 +46,12 @@ struct Result
 {
     bool ok = false;
     double seconds = 0;
+    double cpuSeconds = 0;   // this process's (the console's), which the machine's load disturbs far less
     qint64 longestStallMs = 0;
     int stallsOver16Ms = 0;
     int linesInView = 0;
     int unread = 0;
 };
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ::usleep(1000);
-    }
-    return true;
-}
-
-QTreeWidgetItem *robotItem(Workspace *ws, const QString &name)
-{
-    QTreeWidgetItem *header = ws->tree->topLevelItem(0);
-    for (int i = 0; header && i < header->childCount(); ++i) {
-        TreeItem *row = ws->tree->robotRowAt(header->child(i));
-        if (row && row->name() == name)
-            return header->child(i);
-    }
-    return nullptr;
-}
 
 // A runner script: the sign-in and selection handshake, "connected", then
 // `lines` log lines in the stand-in's flood format written as fast as the
@@ -108,18 +80,18 @@ QString writeFloodScript(const QString &robotId, const QString &robotName, int l
     return file.write(text) == text.size() ? path : QString();
 }
 
-Result floodOnce(ConnectDialog &dlg, Workspace *ws, const QString &robotName, int lines, bool displayed,
-                 Workspace *elsewhere)
+Result floodOnce(bench::Console &console, WorkspaceSession *ws, const QString &robotName, int lines,
+                 bool displayed, WorkspaceSession *elsewhere)
 {
     Result result;
-    QTreeWidgetItem *item = robotItem(ws, robotName);
-    if (!item)
+    RobotConnection *robot = bench::robotNamed(ws, robotName);
+    if (!robot)
         return result;
-    TreeItem *row = ws->tree->robotRowAt(item);
-    const QString robotId = item->data(0, Qt::UserRole).toString();
+    const QString robotId = robot->id();
     const QString lastLine = QStringLiteral(" line %1 of %1: record processed").arg(lines);
 
     QElapsedTimer clock;
+    double cpuAtStart = 0;
     bool started = false;
     bool finished = false;
     qint64 lastTick = 0;
@@ -136,29 +108,29 @@ Result floodOnce(ConnectDialog &dlg, Workspace *ws, const QString &robotName, in
     });
     QEventLoop loop;
     // On display the last line has to reach the view; a robot not on display
-    // has no view (asking for one would build it), only its store.
+    // has no view, only its store.
     auto checkDone = [&] {
-        Session *s = ws->session(robotId);
-        if (!started || finished || !s)
+        if (!started || finished)
             return;
-        const QPlainTextEdit *view = s->logView.ifBuilt();
-        const QString last = view ? view->document()->lastBlock().text() : s->log.line(s->log.size() - 1);
+        const QPlainTextEdit *view = console.viewOf(robot);
+        const QString last = view ? view->document()->lastBlock().text() : bench::lastLine(robot);
         if (last.endsWith(lastLine)) {
             finished = true;
             result.seconds = clock.nsecsElapsed() / 1e9;
+            result.cpuSeconds = cpuSecondsOfThisProcess() - cpuAtStart;
             loop.quit();
         }
     };
     QObject::connect(&ticker, &QTimer::timeout, checkDone);
-    const auto onConnected = QObject::connect(&dlg, &ConnectDialog::connected, [&] {
-        Session *s = ws->session(robotId);
-        if (started || !s || !s->connected)
+    const auto onConnected = QObject::connect(&console.window, &ConnectDialog::connected, [&] {
+        if (started || robot->state() != RobotConnection::State::Connected)
             return;
         started = true;
         clock.start();
+        cpuAtStart = cpuSecondsOfThisProcess();
         lastTick = 0;
         ticker.start();
-        if (QPlainTextEdit *view = s->logView.ifBuilt())
+        if (QPlainTextEdit *view = console.viewOf(robot))
             QObject::connect(view->document(), &QTextDocument::contentsChanged, &loop, checkDone);
     });
 
@@ -168,24 +140,23 @@ Result floodOnce(ConnectDialog &dlg, Workspace *ws, const QString &robotName, in
     if (script.isEmpty())
         return result;
     qputenv("CARROWVANE_SIM_SCRIPT", QFile::encodeName(script));
-    row->connectEntry()->trigger();   // the runner starts here and inherits the script
+    ws->connectRobot(robotId);   // the runner starts here and inherits the script
     qunsetenv("CARROWVANE_SIM_SCRIPT");
     if (!displayed && elsewhere)
-        ConsoleTestAccess::display(dlg, elsewhere);
+        console.model.setCurrent(elsewhere);
 
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     loop.exec();
     ticker.stop();
     QObject::disconnect(onConnected);
 
-    Session *s = ws->session(robotId);
     result.ok = finished;
-    if (s)
-        result.linesInView = s->logView.ifBuilt() ? s->logView.ifBuilt()->blockCount() : s->log.size();
-    result.unread = row->unreadCount();
-    row->disconnectEntry()->trigger();
+    const QPlainTextEdit *view = console.viewOf(robot);
+    result.linesInView = view ? view->blockCount() : robot->log().size();
+    result.unread = robot->unreadCount();
+    ws->disconnectRobot(robotId);
     if (!displayed)
-        ConsoleTestAccess::display(dlg, ws);
+        console.model.setCurrent(ws);
     return result;
 }
 
@@ -196,9 +167,9 @@ void print(const char *what, int lines, const Result &r)
         return;
     }
     std::printf("%-34s %8.0f lines/s  (%d lines in %.3f s)  longest stall %lld ms, stalls > 16 ms: %d,"
-                " lines kept %d, unread %d\n",
+                " lines kept %d, unread %d; CPU %.2f us/line (%.0f lines per CPU second)\n",
                 what, lines / r.seconds, lines, r.seconds, static_cast<long long>(r.longestStallMs),
-                r.stallsOver16Ms, r.linesInView, r.unread);
+                r.stallsOver16Ms, r.linesInView, r.unread, r.cpuSeconds * 1e6 / lines, lines / r.cpuSeconds);
 }
 
 } // namespace
@@ -206,28 +177,9 @@ void print(const char *what, int lines, const Result &r)
 int main(int argc, char *argv[])
 {
     // Never touch the real user's files: run again inside a throwaway HOME.
-    if (!qEnvironmentVariableIsSet("CV_BENCH_HOME")) {
-        QTemporaryDir home;
-        if (!home.isValid())
-            return 2;
-        QDir(home.path()).mkpath(QStringLiteral("AppData/Local/Carrowvane"));
-        qputenv("CV_BENCH_HOME", "1");
-        qputenv("HOME", QFile::encodeName(home.path()));
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
-        qputenv("CARROWVANE_SIM_RUNTIME_DIR", QFile::encodeName(home.path() + "/sim"));
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        qunsetenv("CARROWVANE_SIM_CLOUD");
-        qunsetenv("CARROWVANE_SIM_SCRIPT");
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::execv("/proc/self/exe", argv);
-            std::_Exit(127);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-    }
+    const int code = bench::rerunInThrowawayHome(argv, "offscreen");
+    if (code >= 0)
+        return code;
 
     QApplication app(argc, argv);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 200000;
@@ -240,25 +192,22 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    Session *signIn = ws->session(QString());
-    signIn->workspaceEdit->setText(QString::fromLatin1(kHost));
-    signIn->identityEdit->setText(QString::fromLatin1(kIdentity));
-    signIn->passwordEdit->setText(QString::fromLatin1(kPassword));
-    signIn->signInButton->click();
-    if (!waitFor([&] { return robotItem(ws, QStringLiteral("Invoice Bot")) != nullptr; }, 20000)) {
+    bench::Console console;
+    WorkspaceSession *ws = console.model.current();
+    bench::Console::signIn(ws, QString::fromLatin1(kHost), QString::fromLatin1(kIdentity),
+                           QString::fromLatin1(kPassword));
+    if (!bench::waitFor([&] { return bench::robotNamed(ws, QStringLiteral("Invoice Bot")) != nullptr; }, 20000)) {
         std::fprintf(stderr, "bench_logflood: sign-in to the demo cloud failed\n");
         return 1;
     }
-    Workspace *other = ConsoleTestAccess::addConnect(dlg);
-    ConsoleTestAccess::display(dlg, ws);
+    WorkspaceSession *other = console.model.addWorkspace();
+    console.model.setCurrent(ws);
 
     std::printf("bench_logflood: %d lines per run, platform %s\n", lines,
                 qPrintable(QGuiApplication::platformName()));
-    const Result shown = floodOnce(dlg, ws, QStringLiteral("Invoice Bot"), lines, true, other);
+    const Result shown = floodOnce(console, ws, QStringLiteral("Invoice Bot"), lines, true, other);
     print("robot on display", lines, shown);
-    const Result hidden = floodOnce(dlg, ws, QStringLiteral("Order Sync"), lines, false, other);
+    const Result hidden = floodOnce(console, ws, QStringLiteral("Order Sync"), lines, false, other);
     print("robot of a workspace not displayed", lines, hidden);
     return shown.ok && hidden.ok ? 0 : 1;
 }

@@ -27,11 +27,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTreeWidgetItem>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,16 +36,7 @@
 #include <malloc.h>
 
 #include "benchcommon.h"
-#include "connectdialog.h"
-#include "qbutton.h"
-#include "records.h"
-#include "treewidgets.h"
-
-class ConsoleTestAccess
-{
-public:
-    static Workspace *addConnect(ConnectDialog &d) { return d.addConnect(); }
-};
+#include "benchconsole.h"
 
 namespace {
 
@@ -124,17 +111,6 @@ bool writeScript(const QString &path, int lines)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
 }
 
-QList<QTreeWidgetItem *> robotItems(Workspace *ws)
-{
-    QList<QTreeWidgetItem *> items;
-    QTreeWidgetItem *header = ws->tree ? ws->tree->topLevelItem(0) : nullptr;
-    for (int i = 0; header && i < header->childCount(); ++i) {
-        if (!header->child(i)->data(0, Qt::UserRole).toString().isEmpty())
-            items.append(header->child(i));
-    }
-    return items;
-}
-
 double mib(long kb) { return kb / 1024.0; }
 
 void stage(const char *what)
@@ -167,22 +143,18 @@ int main(int argc, char *argv[])
                 kRobotsPerWorkspace, lines, qPrintable(QGuiApplication::platformName()));
     stage("QApplication");
 
-    ConnectDialog dlg;
+    bench::Console console;
     bench::waitFor([&] { return false; }, 500);
     stage("console shown (one empty workspace)");
 
-    std::vector<Workspace *> workspaces;
+    std::vector<WorkspaceSession *> workspaces;
     for (int w = 0; w < kWorkspaces; ++w) {
-        Workspace *ws = w == 0 ? dlg.currentWs() : ConsoleTestAccess::addConnect(dlg);
-        Session *s = ws->session(QString());
-        s->workspaceEdit->setText(hostOf(w));
-        s->identityEdit->setText(QString::fromLatin1(kIdentity));
-        s->passwordEdit->setText(QString::fromLatin1(kPassword));
-        s->signInButton->click();
+        WorkspaceSession *ws = w == 0 ? console.model.current() : console.model.addWorkspace();
+        bench::Console::signIn(ws, hostOf(w), QString::fromLatin1(kIdentity), QString::fromLatin1(kPassword));
         workspaces.push_back(ws);
     }
-    for (Workspace *ws : workspaces) {
-        if (!bench::waitFor([&] { return robotItems(ws).size() == kRobotsPerWorkspace; }, 60000)) {
+    for (WorkspaceSession *ws : workspaces) {
+        if (!bench::waitFor([&] { return ws->robots().size() == kRobotsPerWorkspace; }, 60000)) {
             std::fprintf(stderr, "bench_memory: a workspace did not list its robots\n");
             return 1;
         }
@@ -193,19 +165,15 @@ int main(int argc, char *argv[])
     const QByteArray last = lastLineText(lines);
     qputenv("CARROWVANE_SIM_SCRIPT", QFile::encodeName(script));
     for (int w = 0; w < kWorkspaces; ++w) {
-        Workspace *ws = workspaces[size_t(w)];
-        for (QTreeWidgetItem *item : robotItems(ws)) {
-            if (TreeItem *row = ws->tree->robotRowAt(item))
-                row->connectEntry()->trigger();   // the runner starts here and inherits the script
-        }
+        WorkspaceSession *ws = workspaces[size_t(w)];
+        for (RobotConnection *robot : ws->robots())
+            ws->connectRobot(robot->id());   // the runner starts here and inherits the script
         const bool done = bench::waitFor(
             [&] {
-                for (QTreeWidgetItem *item : robotItems(ws)) {
-                    Session *s = ws->session(item->data(0, Qt::UserRole).toString());
-                    // The store, not a view: asking for a robot's view would build one.
-                    if (!s || !s->connected)
+                for (RobotConnection *robot : ws->robots()) {
+                    if (robot->state() != RobotConnection::State::Connected)
                         return false;
-                    if (lines > 0 && !s->log.line(s->log.size() - 1).toUtf8().endsWith(last))
+                    if (lines > 0 && !bench::lastLine(robot).toUtf8().endsWith(last))
                         return false;
                 }
                 return true;
@@ -225,17 +193,14 @@ int main(int argc, char *argv[])
     stage(idled.constData());
 
     qint64 blocks = 0, characters = 0, storeBytes = 0;
-    int connected = 0, views = 0;
-    for (Workspace *ws : workspaces) {
-        for (QTreeWidgetItem *item : robotItems(ws)) {
-            Session *s = ws->session(item->data(0, Qt::UserRole).toString());
-            if (!s)
-                continue;
-            connected += s->connected ? 1 : 0;
-            views += s->logView.ifBuilt() ? 1 : 0;
-            blocks += s->log.size();
-            characters += s->log.text().size() + 1;   // as a document counts them
-            storeBytes += s->log.memoryUsed();
+    int connected = 0;
+    const int views = int(console.window.findChildren<QPlainTextEdit *>().size());
+    for (WorkspaceSession *ws : workspaces) {
+        for (RobotConnection *robot : ws->robots()) {
+            connected += robot->state() == RobotConnection::State::Connected ? 1 : 0;
+            blocks += robot->log().size();
+            characters += robot->log().text().size() + 1;   // as a document counts them
+            storeBytes += robot->log().memoryUsed();
         }
     }
     const long rssKb = bench::procStatusKb("VmRSS");

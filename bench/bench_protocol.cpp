@@ -23,7 +23,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "prochandler.h"
+#include "agent/prochandler.h"
 
 namespace {
 

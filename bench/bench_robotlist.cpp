@@ -8,9 +8,11 @@
 // simulated cloud (CARROWVANE_SIM_CLOUD) whose one workspace has ROBOTS robots.
 // Three moments are taken on one clock:
 //   delivered  the event loop handed over the socket notification that carried
-//              the list's last bytes (the handler then reads and parses the
-//              line and emits robotsListed within that same event);
-//   handled    every slot of robotsListed has returned (the console's first);
+//              the list's last bytes;
+//   handled    the workspace has taken the list in and the robot tree's list
+//              model has its rows (the runner's handler reads and parses the
+//              line and the workspace makes its robots within that event; the
+//              agent it starts next counts in the next span);
 //   painted    the first paint of the robot tree after that, with the whole
 //              window repaint it belongs to finished.
 // The same list line is also parsed alone (QJsonDocument), to show what of
@@ -22,21 +24,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
-#include <QScrollBar>
-#include <QTreeWidgetItem>
 
 #include <cstdio>
 #include <cstring>
 
 #include "benchcommon.h"
-#include "connectdialog.h"
-#include "prochandler.h"
-#include "qbutton.h"
-#include "records.h"
-#include "treewidgets.h"
+#include "benchconsole.h"
 
 namespace {
 
@@ -109,34 +104,33 @@ int child(int robots)
     Watcher watcher;
     app.installEventFilter(&watcher);
 
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    Session *s = ws ? ws->session(QString()) : nullptr;
-    if (!s || !bench::waitFor([&] { return watcher.windowPainted; }, 10000))
+    bench::Console console;
+    WorkspaceSession *ws = console.model.current();
+    if (!ws || !bench::waitFor([&] { return watcher.windowPainted; }, 10000))
         return 3;
-    s->workspaceEdit->setText(QString::fromLatin1(kHost));
-    s->identityEdit->setText(QString::fromLatin1(kIdentity));
-    s->passwordEdit->setText(QString::fromLatin1(kPassword));
-    s->signInButton->click();
-    if (!s->runner)
+    if (!bench::Console::signIn(ws, QString::fromLatin1(kHost), QString::fromLatin1(kIdentity),
+                                QString::fromLatin1(kPassword)))
         return 4;
-    watcher.viewport = ws->tree->viewport();
-    QObject::connect(s->runner, &ProcHandler::robotsListed, &watcher, [&] {
+    RobotTree *tree = console.tree(ws);
+    watcher.viewport = tree->viewport();
+    // Connected after the robot tree's list model: runs once that has taken the list.
+    QObject::connect(ws, &WorkspaceSession::robotsReset, &watcher, [&] {
         watcher.delivered = watcher.lastSocketEvent;
         watcher.handled = bench::monotonicNs();
     });
     if (!bench::waitFor([&] { return watcher.painted > 0; }, 60000))
         return 5;
 
-    QTreeWidgetItem *header = ws->tree->topLevelItem(0);
+    RobotListModel *rowsModel = tree->robots();
+    const QModelIndex heading = rowsModel->headingIndex();
     int rows = 0;
     int visibleRows = 0;
-    for (int i = 0; header && i < header->childCount(); ++i) {
-        QTreeWidgetItem *item = header->child(i);
-        if (item->isHidden() || item->data(0, Qt::UserRole).toString().isEmpty())
+    for (int i = 0; i < rowsModel->rowCount(heading); ++i) {
+        const QModelIndex row = rowsModel->index(i, 0, heading);
+        if (!rowsModel->robotAt(row))
             continue;
         ++rows;
-        if (ws->tree->visualItemRect(item).intersects(ws->tree->viewport()->rect()))
+        if (tree->visualRect(row).intersects(tree->viewport()->rect()))
             ++visibleRows;
     }
 

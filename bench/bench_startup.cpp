@@ -2,14 +2,17 @@
 // QApplication that shows an empty QDialog. Whole processes: the clock runs
 // from just before the process is spawned until its window is on screen.
 //
-//   bench_startup [ROUNDS] [--xvfb]        (default 15 rounds)
+//   bench_startup [ROUNDS] [--xvfb] [--against OTHER]     (default 15 rounds)
 //
 // In-process harness (this program started again with "--child MODE"); each
 // reports, on one clock shared by every process (CLOCK_MONOTONIC), when its
 // main() began, its QApplication existed, its window was built, and when the
 // window had been exposed and painted:
 //   baseline  QApplication + an empty QDialog shown
-//   console   ConnectDialog (restores the 20 workspaces and shows itself)
+//   label     the same with one QLabel: the least a window showing text
+//             costs (the font system starts)
+//   console   the console's model and window as the tray makes them (the
+//             20 workspaces restored, the window shown)
 //   program   what main() of carrowvane-tray does after the instance guard:
 //             the Tray, which builds the console and the status window
 // These run on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
@@ -18,6 +21,10 @@
 // runs the same children on the xcb platform and the real carrowvane-tray,
 // and also times every process from the outside: until the X server reports
 // the window mapped (MapNotify on the root window).
+//
+// With --against, OTHER is another build of this benchmark (say, of the code
+// before a change): its console and program children run in the same rounds,
+// against the same baseline, as "console@against" and "program@against".
 //
 // Rounds run the modes in turn (baseline, console, program, [tray binary]) so
 // the machine's load falls on all of them alike; one unmeasured warm-up round
@@ -28,6 +35,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -55,9 +63,9 @@
 #endif
 
 #include "benchcommon.h"
-#include "connectdialog.h"
-#include "peerwrites.h"
-#include "tray.h"
+#include "benchconsole.h"
+#include "store/peerwrites.h"
+#include "tray/tray.h"
 
 extern char **environ;
 
@@ -138,16 +146,19 @@ int childMain(int argc, char *argv[], const QByteArray &mode)
     report("app");
 
     std::unique_ptr<QDialog> baseline;
-    std::unique_ptr<ConnectDialog> console;
+    std::unique_ptr<bench::Console> console;
     std::unique_ptr<Tray> tray;
-    if (mode == "baseline") {
+    if (mode == "baseline" || mode == "label") {
         baseline = std::make_unique<QDialog>();
         baseline->setWindowTitle(QString::fromLatin1(kBaselineTitle));
+        // The least a window that shows text costs: the font system starts.
+        if (mode == "label")
+            (new QLabel(QStringLiteral("Carrowvane"), baseline.get()))->move(10, 10);
         baseline->show();
         watcher.target = baseline->windowHandle();
     } else if (mode == "console") {
-        console = std::make_unique<ConnectDialog>();
-        watcher.target = console->windowHandle();
+        console = std::make_unique<bench::Console>();
+        watcher.target = console->window.windowHandle();
     } else if (mode == "program") {
         QGuiApplication::setQuitOnLastWindowClosed(false);
         tray = std::make_unique<Tray>();
@@ -171,7 +182,7 @@ int childMain(int argc, char *argv[], const QByteArray &mode)
 struct Run
 {
     bool ok = false;
-    std::map<std::string, double> ms;   // milestone -> ms after spawn
+    std::map<std::string, double> ms;   // milestone -> ms after spawn; "cpu" ms, "rss" MiB
 };
 
 // User and system time of a finished child: a figure the machine's load disturbs far less than wall time.
@@ -290,14 +301,19 @@ class Driver
 {
 public:
     std::string self;
+    std::string against;
     std::string trayBinary;
 #ifdef CV_BENCH_HAVE_XCB
     MapWatcher *maps = nullptr;
 #endif
 
+    // A mode "MODE@against" runs MODE of the other build.
     Run runChild(const std::string &mode)
     {
         Run run;
+        const size_t at = mode.find('@');
+        const std::string binary = at == std::string::npos ? self : against;
+        const std::string childMode = mode.substr(0, at);
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0)
             return run;
@@ -306,7 +322,7 @@ public:
             maps->drain();
 #endif
         const qint64 start = bench::monotonicNs();
-        const pid_t pid = spawn({self, "--child", mode}, fds[1]);
+        const pid_t pid = spawn({binary, "--child", childMode}, fds[1]);
         ::close(fds[1]);
         if (pid < 0) {
             ::close(fds[0]);
@@ -314,7 +330,7 @@ public:
         }
 #ifdef CV_BENCH_HAVE_XCB
         if (maps) {
-            const qint64 mapped = maps->waitForMap(mode == "baseline" ? kBaselineTitle : kConsoleTitle, 30000);
+            const qint64 mapped = maps->waitForMap(childMode == "baseline" || childMode == "label" ? kBaselineTitle : kConsoleTitle, 30000);
             if (mapped > 0)
                 run.ms["mapped"] = (mapped - start) / 1e6;
         }
@@ -328,6 +344,7 @@ public:
         rusage usage{};
         ::wait4(pid, &status, 0, &usage);
         run.ms["cpu"] = cpuMs(usage);
+        run.ms["rss"] = usage.ru_maxrss / 1024.0;   // KiB on Linux: reported in MiB
         const QList<QByteArray> lines = QByteArray::fromStdString(out).split('\n');
         for (const QByteArray &line : lines) {
             const QList<QByteArray> parts = line.split(' ');
@@ -431,25 +448,27 @@ std::vector<pid_t> startDisplay()
     return pids;
 }
 
-void printRow(const char *what, const std::vector<double> &values)
+void printRow(const char *what, const std::vector<double> &values, const char *unit = "ms")
 {
     const bench::Spread s = bench::spreadOf(values);
-    std::printf("  %-34s median %7.1f ms   IQR %7.1f–%7.1f   min–max %7.1f–%7.1f   (n=%zu)\n", what, s.median, s.q1,
-                s.q3, s.min, s.max, values.size());
+    std::printf("  %-34s median %7.1f %-3s  IQR %7.1f–%7.1f   min–max %7.1f–%7.1f   (n=%zu)\n", what, s.median, unit,
+                s.q1, s.q3, s.min, s.max, values.size());
 }
 
 int driverMain(int argc, char *argv[])
 {
     int rounds = 15;
     bool xvfb = false;
+    Driver driver;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--xvfb") == 0)
             xvfb = true;
+        else if (std::strcmp(argv[i], "--against") == 0 && i + 1 < argc)
+            driver.against = argv[++i];
         else if (std::atoi(argv[i]) > 0)
             rounds = std::atoi(argv[i]);
     }
 
-    Driver driver;
     char exe[4096];
     const ssize_t len = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (len <= 0)
@@ -488,7 +507,17 @@ int driverMain(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
-    const std::vector<std::string> modes{"baseline", "console", "program"};
+    std::vector<std::string> measured{"label", "console", "program"};
+    if (!driver.against.empty()) {
+        if (!QFileInfo(QString::fromStdString(driver.against)).isExecutable()) {
+            std::fprintf(stderr, "bench_startup: %s is not a program\n", driver.against.c_str());
+            return 2;
+        }
+        measured.push_back("console@against");
+        measured.push_back("program@against");
+    }
+    std::vector<std::string> modes{"baseline"};
+    modes.insert(modes.end(), measured.begin(), measured.end());
     std::map<std::string, std::vector<Run>> runs;
     int failures = 0;
     for (int round = 0; round <= rounds; ++round) {
@@ -527,6 +556,8 @@ int driverMain(int argc, char *argv[])
 
     std::printf("bench_startup: %d rounds, %d stored workspaces, platform %s, failures %d\n", rounds,
                 kStoredWorkspaces, qgetenv("QT_QPA_PLATFORM").constData(), failures);
+    if (!driver.against.empty())
+        std::printf("  @against: %s\n", driver.against.c_str());
     for (const std::string &mode : modes) {
         std::printf("%s (ms after spawn):\n", mode.c_str());
         printRow("main() entered", values(mode, "main"));
@@ -534,6 +565,7 @@ int driverMain(int argc, char *argv[])
         printRow("window built", values(mode, "built"));
         printRow("window exposed and painted", values(mode, "shown"));
         printRow("CPU time of the whole process", values(mode, "cpu"));
+        printRow("peak RSS of the whole process", values(mode, "rss"), "MiB");
         if (xvfb)
             printRow("window mapped (seen by X)", values(mode, "mapped"));
     }
@@ -543,21 +575,22 @@ int driverMain(int argc, char *argv[])
     }
 
     const double base = bench::median(values("baseline", "shown"));
-    std::printf("ratio of medians, exposed and painted: console %.2fx, program %.2fx the baseline\n",
-                bench::median(values("console", "shown")) / base, bench::median(values("program", "shown")) / base);
     const double baseCpu = bench::median(values("baseline", "cpu"));
-    std::printf("ratio of medians, CPU time: console %.2fx, program %.2fx the baseline\n",
-                bench::median(values("console", "cpu")) / baseCpu, bench::median(values("program", "cpu")) / baseCpu);
+    for (const std::string &mode : measured) {
+        std::printf("%-16s ratio of medians to the baseline: exposed and painted %.2fx, CPU time %.2fx\n",
+                    mode.c_str(), bench::median(values(mode, "shown")) / base,
+                    bench::median(values(mode, "cpu")) / baseCpu);
+    }
     // Per-round ratios show the spread of the ratio itself.
-    for (const std::string &mode : {std::string("console"), std::string("program")}) {
+    for (const std::string &mode : measured) {
         std::vector<double> ratios;
         const auto a = values(mode, "shown");
         const auto b = values("baseline", "shown");
         for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
             ratios.push_back(a[i] / b[i]);
         const bench::Spread s = bench::spreadOf(ratios);
-        std::printf("  per-round ratio %-8s median %.2fx  IQR %.2f–%.2f  min–max %.2f–%.2f\n", mode.c_str(), s.median,
-                    s.q1, s.q3, s.min, s.max);
+        std::printf("  per-round ratio %-16s median %.2fx  IQR %.2f–%.2f  min–max %.2f–%.2f\n", mode.c_str(),
+                    s.median, s.q1, s.q3, s.min, s.max);
     }
     if (xvfb) {
         const double baseMap = bench::median(values("baseline", "mapped"));

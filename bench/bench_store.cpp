@@ -7,8 +7,8 @@
 // bench_store [CHANGES]   (default 300; in a throwaway HOME)
 
 #include "benchcommon.h"
-#include "credentialstore.h"
-#include "peerwrites.h"
+#include "store/credentialstore.h"
+#include "store/peerwrites.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

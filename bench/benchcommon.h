@@ -78,8 +78,10 @@ inline long procStatusKb(const char *field)
     return -1;
 }
 
-// Runs `process` events until `done` holds or `timeoutMs` passes; `stepMs`
-// spaces out the checks of a condition that is costly to ask.
+// Runs events until `done` holds or `timeoutMs` passes; `stepMs` spaces out
+// the checks of a condition that is costly to ask. Objects let go with
+// deleteLater() go as in the program's event loop (processEvents() outside
+// one never deletes them, and they would count in every figure).
 inline bool waitFor(const std::function<bool()> &done, int timeoutMs, int stepMs = 0)
 {
     QElapsedTimer clock;
@@ -89,6 +91,7 @@ inline bool waitFor(const std::function<bool()> &done, int timeoutMs, int stepMs
             return false;
         const qint64 next = clock.elapsed() + stepMs;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         while (clock.elapsed() < next) {
             ::usleep(10000);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

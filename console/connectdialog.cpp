@@ -1,35 +1,35 @@
-// Construction of the console, its look-ups, and its notices and questions.
+#include "console/connectdialog.h"
 
-#include "connectdialog.h"
-#include "ui_connectdialog.h"
+#include "console/consolekeyboard.h"
+#include "console/logpage.h"
+#include "console/pagearea.h"
+#include "console/workspacestrip.h"
+#include "model/consolemodel.h"
+#include "model/datapaths.h"
+#include "model/robotconnection.h"
+#include "model/workspacesession.h"
+#include "console/ui_connectdialog.h"
 
-#include "credentialstore.h"
-#include "dialogfocus.h"
-#include "embeddedfont.h"
-#include "globals.h"
-#include "messagedialogs.h"
-#include "prochandler.h"
-#include "qbutton.h"
-#include "qgrip.h"
-#include "titlebar.h"
+#include "widgets/dialogfocus.h"
+#include "widgets/embeddedfont.h"
+#include "widgets/messagedialogs.h"
+#include "widgets/plaintext.h"
+#include "widgets/grip.h"
+#include "widgets/titlebar.h"
+#include "version.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QDir>
+#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
-
-// The product's cloud; tests and the demo point the console at another one.
-const char kDefaultCloudDomain[] = "carrowvane.cloud";
 
 QFont embeddedFont(const QString &resource)
 {
@@ -37,119 +37,279 @@ QFont embeddedFont(const QString &resource)
     return family.isEmpty() ? QFont() : QFont(family);
 }
 
+constexpr QLatin1String kLockTitle("Lock Mode");
+constexpr QLatin1String kLockOnText(
+    "The robot has to be restarted in order to enable lock mode. Do you want to restart now?");
+constexpr QLatin1String kLockOffText(
+    "The robot has to be restarted in order to disable lock mode. Do you want to restart now?");
+
 } // namespace
 
-ConnectDialog::ConnectDialog(QWidget *parent)
-    : QDialog(nullptr)
-    , ui(std::make_unique<Ui::ConnectDialog>())
+ConnectDialog::ConnectDialog(ConsoleModel *model, WindowSettings *settings, QWidget *parent)
+    : QDialog(parent)
+    , m_model(model)
+    , m_ui(std::make_unique<Ui::ConnectDialog>())
 {
-    registerConsoleMetaTypes();
-    ui->setupUi(this);
+    m_ui->setupUi(this);
     // Set while the window is still nearly empty: changing the flags
-    // re-applies the style of every widget below, which with all the stored
-    // workspaces built took a fifth of the start-up.
+    // re-applies the style of every widget below.
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::FramelessWindowHint);
 
-    // The tray passes itself only to hear about hiding; the window has no Qt parent.
-    if (parent)
-        connect(this, SIGNAL(minimizeToTray()), parent, SLOT(minimizedToTray()));
+    m_boldFont = embeddedFont(QStringLiteral(":/fonts/Poppins-SemiBold.ttf"));
+    m_boldFont.setStyleStrategy(QFont::PreferAntialias);
+    m_regularFont = embeddedFont(QStringLiteral(":/fonts/Poppins-Regular.ttf"));
+    m_ui->btn_workspace_name->setFont(m_boldFont);
 
-    boldFont = embeddedFont(QStringLiteral(":/fonts/Poppins-SemiBold.ttf"));
-    boldFont.setStyleStrategy(QFont::PreferAntialias);
-    regularFont = embeddedFont(QStringLiteral(":/fonts/Poppins-Regular.ttf"));
-    ui->btn_workspace_name->setFont(boldFont);
+    m_titlebar = new Titlebar(this, settings);
+    m_ui->v_layout->insertWidget(0, m_titlebar);
+    m_strip = new WorkspaceStrip(model, m_ui->scroll_v_layout, m_ui->scrollAreaWidgetContents_2);
+    m_pages = new PageArea(m_regularFont, m_boldFont, m_ui->page_h_layout, m_ui->pageHost);
 
-    titlebar = new Titlebar(this);
-    ui->v_layout->insertWidget(0, titlebar);
-
-    auto *addButton = new QButton({QStringLiteral("#c0cdda"), QStringLiteral("#343a41"), QStringLiteral("#45bf6c"),
-                                   QStringLiteral("#45bf6c")},
-                                  {QStringLiteral("#fff")}, {QStringLiteral("22px")}, QStringLiteral("#c0cdda"),
-                                  QStringLiteral("0px 14px"), QStringLiteral("4px"), QStringLiteral("36px"),
-                                  QStringLiteral("36px"));
-    addButton->setObjectName(QStringLiteral("add_workspace"));
-    addButton->setIcon(QIcon(QStringLiteral(":/images/add_icon_24x24.png")));
-    addButton->setToolTip(QStringLiteral("Add Workspace"));
-    addButton->setAccessibleName(QStringLiteral("Add Workspace"));
-    connect(addButton, &QButton::onClicked, this, [this] { focusSignIn(addConnect()); });
-    ui->scroll_v_layout->insertWidget(0, addButton);
-    addWorkspaceButton = addButton;
-
-    const QStringList arguments = startArguments();
-    const bool autoStart = arguments.size() >= 2 && arguments.at(1) == QLatin1String("--auto-start");
-    restoreWorkspaces(autoStart);
-
-    ui->tabBarWidget->setStyleSheet(QStringLiteral("background-color: #32353b;"));
-    ui->tabBarWidget->hide();
-    ui->scrollArea->setStyleSheet(QStringLiteral("QScrollArea{border: 0; background-color: #202225;}"));
-    ui->gridLayout->setSpacing(0);
-
+    m_ui->tabBarWidget->setStyleSheet(QStringLiteral("background-color: #32353b;"));
+    m_ui->tabBarWidget->hide();
+    m_ui->scrollArea->setStyleSheet(QStringLiteral("QScrollArea{border: 0; background-color: #202225;}"));
+    m_ui->gridLayout->setSpacing(0);
     const QString gripBackground = QStringLiteral("#40444b");
     const QString gripBorder = QStringLiteral("#202225");
-    ui->top_h_layout->addWidget(new QGrip(2, 4, gripBackground, gripBorder));
-    ui->top_h_layout->addWidget(new QGrip(0, 0, gripBackground, gripBorder));
-    ui->top_h_layout->addWidget(new QGrip(2, 5, gripBackground, gripBorder));
-    ui->left_v_layout->addWidget(new QGrip(1, 3, gripBackground, gripBorder));
-    ui->right_v_layout->addWidget(new QGrip(1, 1, gripBackground, gripBorder));
-    ui->bottom_h_layout->addWidget(new QGrip(2, 6, gripBackground, gripBorder));
-    ui->bottom_h_layout->addWidget(new QGrip(0, 2, gripBackground, gripBorder));
-    ui->bottom_h_layout->addWidget(new QGrip(2, 7, gripBackground, gripBorder));
-
-    ui->versionText->setText(appVersion);
-    ui->versionText->setStyleSheet(QStringLiteral("color: #777; padding: 0; margin: 0;"));
-    setupKeyboard();
-    // The window opens with the form of the workspace on display ready to type
-    // in; its caret shows once the window is active.
-    focusSignIn(currentWorkspace);
+    m_ui->top_h_layout->addWidget(new Grip(2, 4, gripBackground, gripBorder));
+    m_ui->top_h_layout->addWidget(new Grip(0, 0, gripBackground, gripBorder));
+    m_ui->top_h_layout->addWidget(new Grip(2, 5, gripBackground, gripBorder));
+    m_ui->left_v_layout->addWidget(new Grip(1, 3, gripBackground, gripBorder));
+    m_ui->right_v_layout->addWidget(new Grip(1, 1, gripBackground, gripBorder));
+    m_ui->bottom_h_layout->addWidget(new Grip(2, 6, gripBackground, gripBorder));
+    m_ui->bottom_h_layout->addWidget(new Grip(0, 2, gripBackground, gripBorder));
+    m_ui->bottom_h_layout->addWidget(new Grip(2, 7, gripBackground, gripBorder));
+    m_ui->versionText->setText(QStringLiteral(CV_VERSION_TEXT));
+    m_ui->versionText->setStyleSheet(QStringLiteral("color: #777; padding: 0; margin: 0;"));
+    m_keyboard = std::make_unique<ConsoleKeyboard>(this);
+    // The caret shows once the window is active, never in one that is not.
     dropUnmatchedFocusIn(this);
 
-    show();
+    for (WorkspaceSession *ws : model->workspaces())
+        watch(ws);
+    connect(model, &ConsoleModel::workspaceAdded, this, [this](WorkspaceSession *ws) {
+        watch(ws);
+        m_keyboard->scheduleTabOrder();
+    });
+    connect(model, &ConsoleModel::workspaceAboutToBeRemoved, this, &ConnectDialog::workspaceRemoved);
+    connect(model, &ConsoleModel::currentChanged, this, &ConnectDialog::showCurrent);
+    connect(model, &ConsoleModel::notice, this, &ConnectDialog::present);
+    // A child's question other than the password is asked in the console's own look.
+    const QPointer<ConnectDialog> self(this);
+    model->setPromptHandler([self](const QString &label, QString *answer) {
+        return self && askMaskedText(self->m_boldFont, self->m_regularFont, QStringLiteral("Carrowvane"), label,
+                                     answer);
+    });
+
+    connect(m_strip, &WorkspaceStrip::added, m_keyboard.get(), &ConsoleKeyboard::focusSignIn);
+    connect(m_strip, &WorkspaceStrip::chosen, m_keyboard.get(), &ConsoleKeyboard::focusWorkspace);
+    connect(m_strip, &WorkspaceStrip::signOutRequested, this, [this](WorkspaceSession *ws) {
+        ws->signOut();
+        // The workspace signed out is the one on display, its form ready to
+        // sign in again; the form takes the focus.
+        m_model->setCurrent(ws);
+        m_keyboard->focusSignIn(ws);
+    });
+    connect(m_strip, &WorkspaceStrip::removeRequested, this, &ConnectDialog::confirmRemove);
+    connect(m_pages, &PageArea::pageChanged, m_keyboard.get(), &ConsoleKeyboard::pageChanged);
+    connect(m_pages, &PageArea::notFound, this, [this](const QString &text) {
+        // The text in the sentence as one line, its direction its own.
+        showNotice(NoticeKind::Error, QStringLiteral("Not Found"),
+                   QStringLiteral("Cannot find \"%1\".").arg(shownName(text)));
+    });
+    showCurrent();
 }
 
 ConnectDialog::~ConnectDialog()
 {
-    // Children first lose every way of reaching the console, then end.
-    const auto handlers = findChildren<ProcHandler *>(Qt::FindDirectChildrenOnly);
-    for (ProcHandler *handler : handlers) {
-        handler->disconnect();
-        handler->process()->disconnect();
-        handler->Kill();
-        delete handler;
+    // The model outlives the window: nothing of it may reach the window from here on.
+    disconnect(m_model, nullptr, this, nullptr);
+    for (WorkspaceSession *ws : m_model->workspaces())
+        disconnect(ws, nullptr, this, nullptr);
+}
+
+RobotTree *ConnectDialog::treeOf(WorkspaceSession *ws, bool build)
+{
+    RobotTree *tree = m_trees.value(ws, nullptr);
+    if (tree || !build || !ws)
+        return tree;
+    // Built inside the robots column it shows in, hidden until shown.
+    tree = new RobotTree(ws, m_ui->scrollAreaWidgetContents_4);
+    tree->setFont(m_boldFont);
+    tree->hide();
+    m_ui->ws_v_layout->addWidget(tree);
+    m_trees.insert(ws, tree);
+    connect(tree, &RobotTree::robotChosen, ws, &WorkspaceSession::selectRobot);
+    connect(tree, &RobotTree::actionRequested, this,
+            [this, ws](RobotTree::Action action, const QString &id) { robotAction(ws, action, id); });
+    // Return on a robot row does what a user most likely wants: connect an
+    // offline robot, or go to the log of one that is connected.
+    connect(tree, &RobotTree::robotActivated, this, [this, ws](const QString &id) {
+        RobotConnection *robot = ws->robot(id);
+        if (!robot)
+            return;
+        if (robot->canConnect()) {
+            ws->connectRobot(id);
+            return;
+        }
+        ws->selectRobot(id);
+        m_keyboard->focusLog(robot);
+    });
+    m_keyboard->scheduleTabOrder();
+    return tree;
+}
+
+void ConnectDialog::watch(WorkspaceSession *ws)
+{
+    const auto ifCurrent = [this, ws] {
+        if (ws == m_model->current())
+            showCurrent();
+    };
+    connect(ws, &WorkspaceSession::stateChanged, this, ifCurrent);
+    connect(ws, &WorkspaceSession::credentialsChanged, this, ifCurrent);
+    connect(ws, &WorkspaceSession::nameChanged, this, ifCurrent);
+    connect(ws, &WorkspaceSession::selectionChanged, this, ifCurrent);
+    connect(ws, &WorkspaceSession::connectStarted, this, [this](RobotConnection *robot) {
+        m_keyboard->connectionStarted(robot, QApplication::focusWidget());
+    });
+    connect(ws, &WorkspaceSession::robotConnected, this, [this, ws] { emit connected(ws->name()); });
+}
+
+void ConnectDialog::workspaceRemoved(WorkspaceSession *ws)
+{
+    disconnect(ws, nullptr, this, nullptr);
+    if (RobotTree *tree = m_trees.take(ws)) {
+        tree->hide();
+        tree->deleteLater();
     }
-    const auto workspaces = workspacesById;
-    workspacesById.clear();
-    workspacesByHost.clear();
-    workspaceOrder.clear();
-    currentWorkspace = nullptr;
-    for (const auto &entry : workspaces)
-        delete entry.second;
 }
 
-QStringList ConnectDialog::startArguments()
+void ConnectDialog::showCurrent()
 {
-    if (argumentsForTesting)
-        return *argumentsForTesting;
-    return QCoreApplication::arguments();
+    WorkspaceSession *ws = m_model->current();
+    if (ws)
+        m_ui->btn_workspace_name->setText(mnemonicSafe(shownName(ws->name())));
+    // The robots column shows once the workspace has signed in (or tried to).
+    const bool column = ws && ws->hasCredentials();
+    m_ui->tabBarWidget->setVisible(column);
+    RobotTree *tree = column ? treeOf(ws, true) : nullptr;
+    if (m_shownTree && m_shownTree != tree)
+        m_shownTree->hide();
+    m_shownTree = tree;
+    if (tree) {
+        tree->showSelection(ws->selectedRobotId());
+        tree->show();
+    }
+    m_pages->show(ws);
 }
 
-QString ConnectDialog::cloudDomain()
+void ConnectDialog::robotAction(WorkspaceSession *ws, RobotTree::Action action, const QString &id)
 {
-    const QString fromEnvironment = qEnvironmentVariable("CARROWVANE_CLOUD_DOMAIN").trimmed();
-    return fromEnvironment.isEmpty() ? QString::fromLatin1(kDefaultCloudDomain) : fromEnvironment;
+    RobotConnection *robot = ws->robot(id);
+    switch (action) {
+    case RobotTree::Action::Connect:
+        ws->connectRobot(id);
+        break;
+    case RobotTree::Action::Logs:
+        if (robot) {
+            const QString folder = datapaths::logFolder(ws->name(), robot->name());
+            if (!folder.isEmpty())
+                QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        }
+        break;
+    case RobotTree::Action::Clear:
+        ws->clearRobotLog(id);
+        break;
+    case RobotTree::Action::Disconnect:
+        ws->disconnectRobot(id);
+        break;
+    case RobotTree::Action::Lock:
+    case RobotTree::Action::Unlock:
+        lockRobot(ws, id, action == RobotTree::Action::Lock);
+        break;
+    case RobotTree::Action::ConnectAll:
+        ws->connectAll();
+        break;
+    case RobotTree::Action::DisconnectAll:
+        ws->disconnectAll();
+        break;
+    }
 }
 
-Workspace *ConnectDialog::workspaceById(const QString &id) const
+void ConnectDialog::lockRobot(WorkspaceSession *ws, const QString &id, bool locked)
 {
-    const auto found = workspacesById.find(id);
-    return found == workspacesById.end() ? nullptr : found->second;
+    if (!ws->setRobotLocked(id, locked))
+        return;
+    // The answer comes later; by then the robot may be gone.
+    const QPointer<WorkspaceSession> workspace(ws);
+    askQuestion(NoticeKind::Info, kLockTitle, locked ? kLockOnText : kLockOffText, [workspace, id](bool yes) {
+        if (yes && workspace)
+            workspace->restartRobot(id);
+    });
 }
 
-Session *ConnectDialog::currentSession() const
+void ConnectDialog::confirmRemove(WorkspaceSession *ws)
 {
-    if (!currentWorkspace)
-        return nullptr;
-    return currentWorkspace->session(currentWorkspace->selectedRobotId);
+    const QPointer<WorkspaceSession> target(ws);
+    askQuestion(NoticeKind::Warning, QStringLiteral("Remove Workspace"),
+                QStringLiteral("Workspace credentials and vault secrets will be removed from your machine. "
+                               "Do you want to continue?"),
+                [self = QPointer<ConnectDialog>(this), target](bool yes) {
+                    // The answer comes later: the workspace may have gone meanwhile.
+                    if (!yes || !self || !target)
+                        return;
+                    self->m_model->removeWorkspace(target);
+                    // Its button went with it: the workspace now on display takes the focus.
+                    self->m_keyboard->focusWorkspace(self->m_model->current());
+                });
+}
+
+void ConnectDialog::present(const Notice &notice)
+{
+    switch (notice.when) {
+    case Notice::When::Always:
+        showNotice(notice.kind, notice.title, notice.text);
+        break;
+    case Notice::When::UnlessDialogOpen:
+        if (!m_dialogOpen)
+            showNotice(notice.kind, notice.title, notice.text);
+        break;
+    case Notice::When::OneAtATime: {
+        QPointer<QDialog> &open = m_groupNotices[notice.group];
+        if (!open)
+            open = showNotice(notice.kind, notice.title, notice.text);
+        break;
+    }
+    }
+}
+
+QDialog *ConnectDialog::showNotice(NoticeKind kind, const QString &title, const QString &text)
+{
+    m_dialogOpen = true;
+    const QPointer<ConnectDialog> self(this);
+    return showNoticeDialog(m_boldFont, m_regularFont, kind, title, text, [self] {
+        if (self)
+            self->m_dialogOpen = false;
+    });
+}
+
+void ConnectDialog::askQuestion(NoticeKind kind, const QString &title, const QString &text,
+                                std::function<void(bool)> answer)
+{
+    m_dialogOpen = true;
+    const QPointer<ConnectDialog> self(this);
+    // An answered question is no longer open: later failures may show their notice.
+    askQuestionDialog(m_boldFont, m_regularFont, kind, title, text, std::move(answer), [self] {
+        if (self)
+            self->m_dialogOpen = false;
+    });
+}
+
+void ConnectDialog::exit()
+{
+    m_model->endAll();
+    QCoreApplication::exit(0);
 }
 
 void ConnectDialog::doHide()
@@ -158,33 +318,12 @@ void ConnectDialog::doHide()
     close();
 }
 
-QDialog *ConnectDialog::showNotice(int kind, const QString &title, const QString &text)
+RobotTree *ConnectDialog::shownTree() const
 {
-    dialogOpen = true;
-    QPointer<ConnectDialog> self(this);
-    return showNoticeDialog(boldFont, regularFont, kind, title, text, [self] {
-        if (self)
-            self->dialogOpen = false;
-    });
+    return m_shownTree;
 }
 
-void ConnectDialog::reportStoreFailure(const StoreResult &result)
+QWidget *ConnectDialog::titleBar() const
 {
-    if (result.ok() || storeNotice)
-        return;
-    storeNotice = showNotice(0, QStringLiteral("Not Saved"),
-                             QStringLiteral("Could not save the change to %1: %2. The file was left as it was.")
-                                 .arg(QDir::toNativeSeparators(credentialsFilePath()), result.error));
-}
-
-void ConnectDialog::askQuestion(int kind, const QString &title, const QString &text,
-                                std::function<void(bool)> callback)
-{
-    dialogOpen = true;
-    QPointer<ConnectDialog> self(this);
-    // An answered question is no longer open: later failures may show their notice.
-    askQuestionDialog(boldFont, regularFont, kind, title, text, std::move(callback), [self] {
-        if (self)
-            self->dialogOpen = false;
-    });
+    return m_titlebar;
 }

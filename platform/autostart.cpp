@@ -1,4 +1,4 @@
-#include "platform.h"
+#include "platform/platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +13,7 @@ namespace platform {
 
 namespace {
 
-const QString autoStartArgument = QStringLiteral("--auto-start");
+constexpr QLatin1String autoStartArgument("--auto-start");
 
 QString &autoStartDirOverride()
 {

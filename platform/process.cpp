@@ -1,4 +1,4 @@
-#include "platform.h"
+#include "platform/platform.h"
 // Sibling lookup and forced kill of child processes.
 
 #include <QCoreApplication>

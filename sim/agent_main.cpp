@@ -3,8 +3,8 @@
 
 #include <QCoreApplication>
 
-#include "chaos.h"
-#include "signin.h"
+#include "sim/chaos.h"
+#include "sim/signin.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "chaos.h"
+#include "sim/chaos.h"
 
-#include "simcore.h"
+#include "sim/simcore.h"
 
 #include <QByteArray>
 #include <QThread>
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <iterator>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -30,7 +31,7 @@ struct KindInfo {
 };
 
 // How often each fault is picked, relative to the others.
-const KindInfo kKinds[] = {
+constexpr KindInfo kKinds[] = {
     {FaultKind::Exit, "exit", 20},       {FaultKind::Crash, "crash", 5},
     {FaultKind::Garbage, "garbage", 25}, {FaultKind::Split, "split", 10},
     {FaultKind::Stall, "stall", 15},     {FaultKind::Flood, "flood", 15},
@@ -313,9 +314,10 @@ void chaosInit(const char *program, const QString &host)
             }
             p.faults.push_back(f);
         }
-        // In protocol order, so two faults at one point strike in a fixed order.
+        // In the order they strike: by protocol point, and faults while running by
+        // their tick, so the plan's first fault is the first to fire.
         std::stable_sort(p.faults.begin(), p.faults.end(), [](const Fault &a, const Fault &b) {
-            return int(a.point) < int(b.point);
+            return std::make_pair(int(a.point), a.runningTick) < std::make_pair(int(b.point), b.runningTick);
         });
     }
 

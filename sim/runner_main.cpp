@@ -7,10 +7,10 @@
 
 #include <iterator>
 
-#include "chaos.h"
-#include "peerwrites.h"
-#include "signin.h"
-#include "simcore.h"
+#include "sim/chaos.h"
+#include "store/peerwrites.h"
+#include "sim/signin.h"
+#include "sim/simcore.h"
 
 namespace {
 

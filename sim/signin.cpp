@@ -1,6 +1,6 @@
-#include "signin.h"
+#include "sim/signin.h"
 
-#include "chaos.h"
+#include "sim/chaos.h"
 
 namespace sim {
 

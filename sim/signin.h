@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "simcore.h"
+#include "sim/simcore.h"
 
 namespace sim {
 

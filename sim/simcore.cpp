@@ -1,6 +1,6 @@
-#include "simcore.h"
+#include "sim/simcore.h"
 
-#include "chaos.h"
+#include "sim/chaos.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -242,7 +242,12 @@ void emitLine(const QString &level, const QString &msg, const QString &status,
 
 namespace {
 
-std::string g_input;
+// What stdin gave that is not yet a whole line.
+std::string &pendingInput()
+{
+    static std::string input;
+    return input;
+}
 bool g_inputClosed = false;
 
 // Reads what stdin has; waits at most `timeoutMs` (-1: no limit). True when
@@ -267,7 +272,7 @@ bool fillInput(int timeoutMs)
         g_inputClosed = true;
         return false;
     }
-    g_input.append(buf, size_t(n));
+    pendingInput().append(buf, size_t(n));
     return true;
 }
 
@@ -276,10 +281,10 @@ bool fillInput(int timeoutMs)
 bool readLine(std::string *line)
 {
     for (;;) {
-        const size_t pos = g_input.find('\n');
+        const size_t pos = pendingInput().find('\n');
         if (pos != std::string::npos) {
-            line->assign(g_input, 0, pos);
-            g_input.erase(0, pos + 1);
+            line->assign(pendingInput(), 0, pos);
+            pendingInput().erase(0, pos + 1);
             return true;
         }
         if (g_inputClosed)
@@ -297,7 +302,7 @@ bool idleUntilInputClosed(int ms)
         if (left <= 0)
             return true;
         fillInput(int(left));
-        g_input.clear();
+        pendingInput().clear();
         if (g_inputClosed)
             return false;
     }

@@ -1,8 +1,9 @@
-#include "statusdialog.h"
+#include "status/statusdialog.h"
+
+#include "settings/datafolder.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -142,7 +143,7 @@ StatusDialog::~StatusDialog() = default;
 
 QString StatusDialog::logsFolder()
 {
-    return QDir::homePath() + QStringLiteral("/AppData/Local/Carrowvane/logs");
+    return datapaths::logsFolder();
 }
 
 QLabel *StatusDialog::stateLabel() const

@@ -1,11 +1,11 @@
 // The document's conversions to Qt types, the timestamp and the migration of
 // the legacy single-workspace JSON file.
 
-#include "credentialstore.h"
-#include "credentialstore_p.h"
-#include "storedfile.h"
+#include "store/credentialstore.h"
+#include "store/credentialstore_p.h"
+#include "settings/datafolder.h"
+#include "store/storedfile.h"
 
-#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -72,12 +72,12 @@ QString utcTimestamp()
 
 QString credentialsFilePath()
 {
-    return QDir::homePath() + QStringLiteral("/AppData/Local/Carrowvane/credentials.yaml");
+    return datapaths::inDataFolder(QStringLiteral("credentials.yaml"));
 }
 
 QString legacyCredentialsFilePath()
 {
-    return QDir::homePath() + QStringLiteral("/AppData/Local/Carrowvane/credentials.json");
+    return datapaths::inDataFolder(QStringLiteral("credentials.json"));
 }
 
 YAML::Node migrateLegacyCredentials()

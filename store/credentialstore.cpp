@@ -3,9 +3,9 @@
 // change never leaves it half-written, two programs' changes never undo each
 // other, and a file we cannot parse is never overwritten without keeping a copy.
 
-#include "credentialstore.h"
-#include "credentialstore_p.h"
-#include "storedfile.h"
+#include "store/credentialstore.h"
+#include "store/credentialstore_p.h"
+#include "store/storedfile.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

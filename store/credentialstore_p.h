@@ -1,7 +1,7 @@
 #pragma once
 // Pieces shared by the store's own sources; not part of its interface.
 
-#include "credentialstore.h"
+#include "store/credentialstore.h"
 
 #include <QLoggingCategory>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "peerwrites.h"
+#include "store/peerwrites.h"
 
-#include "credentialstore_p.h"
+#include "store/credentialstore_p.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // What the sibling programs write into credentials.yaml. The tray itself never
 // calls this; the stand-in siblings use it to leave the entries the tray restores.
 
-#include "credentialstore.h"
+#include "store/credentialstore.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "storedfile.h"
+#include "store/storedfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,7 +28,7 @@ QString tooLarge(qint64 maxBytes)
     return QStringLiteral("it is larger than %1 KiB").arg(maxBytes / 1024);
 }
 
-const QString notRegular = QStringLiteral("it is not a regular file");
+constexpr QLatin1String notRegular("it is not a regular file");
 
 } // namespace
 

@@ -1,4 +1,4 @@
-#include "tray.h"
+#include "tray/tray.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -11,14 +11,15 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
-#include <QSettings>
 #include <QTimer>
 
-#include "connectdialog.h"
-#include "globals.h"
-#include "plaintext.h"
-#include "platform.h"
-#include "statusdialog.h"
+#include "console/connectdialog.h"
+#include "console/consolekeyboard.h"
+#include "model/consolemodel.h"
+#include "widgets/plaintext.h"
+#include "settings/windowsettings.h"
+#include "platform/platform.h"
+#include "status/statusdialog.h"
 
 namespace {
 
@@ -73,11 +74,16 @@ void describeBalloon(const QString &title, const QString &text)
 
 } // namespace
 
+bool startedAtLogin(const QStringList &arguments)
+{
+    return arguments.size() >= 2 && arguments.at(1) == QLatin1String("--auto-start");
+}
+
 bool waitForSystemTray(const QStringList &arguments, int timeoutMs, int intervalMs)
 {
     if (trayReady())
         return true;
-    if (arguments.size() < 2 || arguments.at(1) != QLatin1String("--auto-start"))
+    if (!startedAtLogin(arguments))
         return false;
 
     QEventLoop loop;
@@ -146,9 +152,17 @@ Tray::Tray()
     autoStartAction->setChecked(enabled);
     noAutoStartAction->setChecked(!enabled);
 
-    consoleDialog = std::make_unique<ConnectDialog>(this);
+    model = new ConsoleModel(this);
+    windowSettings = new WindowSettings(this);
+    consoleDialog = std::make_unique<ConnectDialog>(model, windowSettings);
     statusDialog = std::make_unique<StatusDialog>();
     connect(consoleDialog.get(), &ConnectDialog::connected, this, &Tray::connected);
+    connect(consoleDialog.get(), &ConnectDialog::minimizeToTray, this, &Tray::minimizedToTray);
+    // The stored workspaces come back; at login they sign in at once. The
+    // window opens with the form on display ready to type in.
+    model->restore(startedAtLogin(QCoreApplication::arguments()));
+    consoleDialog->keyboard()->focusSignIn(model->current());
+    consoleDialog->show();
 }
 
 Tray::~Tray()
@@ -195,7 +209,7 @@ void Tray::open()
         // Qt takes a window out of the maximised state when it minimises it; what
         // the user had is what the title bar stored.
         Qt::WindowStates restored = console->windowState() & ~Qt::WindowMinimized;
-        if (traySettings->value(QStringLiteral("fullscreen")).toBool())
+        if (windowSettings->maximized())
             restored |= Qt::WindowMaximized;
         console->setWindowState(restored);
     }
@@ -250,16 +264,27 @@ void Tray::getLogs()
 
 void Tray::setAutoStart()
 {
-    autoStartAction->setChecked(true);
-    noAutoStartAction->setChecked(false);
-    platform::setAutoStart(autoStartEntryName(), QCoreApplication::applicationFilePath(), autoStartTemplate());
+    const bool done =
+        platform::setAutoStart(autoStartEntryName(), QCoreApplication::applicationFilePath(), autoStartTemplate());
+    autoStartChanged(done, tr("Carrowvane could not add itself to the programs that start at login."));
 }
 
 void Tray::unsetAutoStart()
 {
-    autoStartAction->setChecked(false);
-    noAutoStartAction->setChecked(true);
-    platform::unsetAutoStart(autoStartEntryName());
+    const bool done = platform::unsetAutoStart(autoStartEntryName());
+    autoStartChanged(done, tr("Carrowvane could not remove itself from the programs that start at login."));
+}
+
+void Tray::autoStartChanged(bool done, const QString &failure)
+{
+    // The check marks say what the entry is now, whatever was asked.
+    const bool enabled = checkAutoStart();
+    autoStartAction->setChecked(enabled);
+    noAutoStartAction->setChecked(!enabled);
+    if (!done) {
+        qWarning("The auto-start entry could not be changed");
+        consoleDialog->showNotice(NoticeKind::Error, tr("Auto-Start"), failure);
+    }
 }
 
 bool Tray::checkAutoStart()

@@ -14,7 +14,9 @@ class QAction;
 class QComboBox;
 class QMenu;
 class ConnectDialog;
+class ConsoleModel;
 class StatusDialog;
+class WindowSettings;
 
 // Whether a system tray is there to live in: an XEmbed tray or a D-Bus
 // (StatusNotifier) host, each asked of the desktop before Qt is asked. Started
@@ -22,6 +24,10 @@ class StatusDialog;
 // may run at login before the desktop's tray exists, so it then waits for one,
 // polling every `intervalMs` with the event loop running, for up to `timeoutMs`.
 bool waitForSystemTray(const QStringList &arguments, int timeoutMs = 30000, int intervalMs = 250);
+
+// Whether the program was started at login: "--auto-start" as the first
+// argument after the program path (anywhere else it does nothing).
+bool startedAtLogin(const QStringList &arguments);
 
 class Tray : public QDialog
 {
@@ -52,6 +58,7 @@ public:
     QAction *openMenuAction() const { return openAction; }
     QAction *getLogsMenuAction() const { return getLogsAction; }
     ConnectDialog *console() const { return consoleDialog.get(); }
+    ConsoleModel *consoleModel() const { return model; }
     StatusDialog *statusWindow() const { return statusDialog.get(); }
 
 public slots:
@@ -67,6 +74,9 @@ private slots:
     void getLogs();
     void setAutoStart();
     void unsetAutoStart();
+    // After a change of the auto-start entry: the menu shows what it is, and
+    // a change that did not take is told.
+    void autoStartChanged(bool done, const QString &failure);
     bool checkAutoStart();
     void connected(QString workspace);
     void minimizedToTray();
@@ -82,6 +92,10 @@ private:
     QSystemTrayIcon *icon = nullptr;
     QMenu *menu = nullptr;
     MessageHook messageHook;
+    // The console's state; a child of the Tray, it outlives the windows.
+    ConsoleModel *model = nullptr;
+    // The console window's place; a child of the Tray, saved when it goes.
+    WindowSettings *windowSettings = nullptr;
     // Top-level windows without a Qt parent, alive exactly as long as the Tray.
     std::unique_ptr<StatusDialog> statusDialog;
     std::unique_ptr<ConnectDialog> consoleDialog;

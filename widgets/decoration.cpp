@@ -1,4 +1,4 @@
-#include "decoration.h"
+#include "widgets/decoration.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,4 +1,4 @@
-#include "dialogfocus.h"
+#include "widgets/dialogfocus.h"
 
 #include <QDialog>
 #include <QEvent>

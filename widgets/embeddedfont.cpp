@@ -1,4 +1,4 @@
-#include "embeddedfont.h"
+#include "widgets/embeddedfont.h"
 
 #include <QFontDatabase>
 #include <QHash>

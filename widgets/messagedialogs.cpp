@@ -1,6 +1,6 @@
-#include "messagedialogs.h"
+#include "widgets/messagedialogs.h"
 
-#include "qbutton.h"
+#include "widgets/button.h"
 
 #include <QDialog>
 #include <QFont>
@@ -16,25 +16,26 @@
 
 namespace {
 
-QPixmap kindIcon(int kind)
+QPixmap kindIcon(NoticeKind kind)
 {
     QString path;
     QSize size;
     switch (kind) {
-    case 0: path = QStringLiteral(":/images/error.png"); size = QSize(32, 32); break;
-    case 1: path = QStringLiteral(":/images/info.png"); size = QSize(32, 32); break;
-    case 2: path = QStringLiteral(":/images/warning.png"); size = QSize(37, 32); break;
-    default: return QPixmap();
+    case NoticeKind::Error: path = QStringLiteral(":/images/error.png"); size = QSize(32, 32); break;
+    case NoticeKind::Info: path = QStringLiteral(":/images/info.png"); size = QSize(32, 32); break;
+    case NoticeKind::Warning: path = QStringLiteral(":/images/warning.png"); size = QSize(37, 32); break;
     }
+    if (path.isEmpty())
+        return QPixmap();
     const QPixmap source(path);
     if (source.isNull())
         return QPixmap();
     return source.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
-QButton *dialogButton(const QString &text)
+Button *dialogButton(const QString &text)
 {
-    auto *button = new QButton(
+    auto *button = new Button(
         {QStringLiteral("#c0cdda"), QStringLiteral("#202225"), QStringLiteral("#2f3136"),
          QStringLiteral("#292b2f")},
         {QStringLiteral("#8e9297"), QStringLiteral("#ecf2f5")}, {QStringLiteral("6px")},
@@ -45,7 +46,7 @@ QButton *dialogButton(const QString &text)
 }
 
 // Builds the common dialog; `buttonRow` receives the buttons between two spacers.
-QDialog *buildDialog(const QFont &bold, const QFont &regular, int kind, const QString &title,
+QDialog *buildDialog(const QFont &bold, const QFont &regular, NoticeKind kind, const QString &title,
                      const QString &text, QHBoxLayout **buttonRow)
 {
     auto *dialog = new QDialog(nullptr);
@@ -126,11 +127,11 @@ void finishButtonRow(QHBoxLayout *row)
 }
 
 // Two answers side by side, centred; only the default one takes Return.
-std::pair<QButton *, QButton *> addAnswerButtons(QHBoxLayout *row, const QString &first,
+std::pair<Button *, Button *> addAnswerButtons(QHBoxLayout *row, const QString &first,
                                                  const QString &second, bool firstIsDefault)
 {
-    QButton *a = dialogButton(first);
-    QButton *b = dialogButton(second);
+    Button *a = dialogButton(first);
+    Button *b = dialogButton(second);
     row->addWidget(a);
     row->addWidget(b);
     finishButtonRow(row);
@@ -142,14 +143,14 @@ std::pair<QButton *, QButton *> addAnswerButtons(QHBoxLayout *row, const QString
 
 } // namespace
 
-QDialog *showNoticeDialog(const QFont &bold, const QFont &regular, int kind,
+QDialog *showNoticeDialog(const QFont &bold, const QFont &regular, NoticeKind kind,
                           const QString &title, const QString &text,
                           std::function<void()> onClosed)
 {
     QHBoxLayout *row = nullptr;
     QDialog *dialog = buildDialog(bold, regular, kind, title, text, &row);
 
-    QButton *ok = dialogButton(QStringLiteral("OK"));
+    Button *ok = dialogButton(QStringLiteral("OK"));
     row->addWidget(ok);
     finishButtonRow(row);
 
@@ -163,7 +164,7 @@ QDialog *showNoticeDialog(const QFont &bold, const QFont &regular, int kind,
     return dialog;
 }
 
-QDialog *askQuestionDialog(const QFont &bold, const QFont &regular, int kind,
+QDialog *askQuestionDialog(const QFont &bold, const QFont &regular, NoticeKind kind,
                            const QString &title, const QString &text,
                            std::function<void(bool)> callback, std::function<void()> onClosed)
 {
@@ -201,7 +202,7 @@ bool askMaskedText(const QFont &bold, const QFont &regular, const QString &title
 {
     QHBoxLayout *row = nullptr;
     // Owned here: the answer is read after the dialog has closed.
-    std::unique_ptr<QDialog> dialog(buildDialog(bold, regular, 1, title, label, &row));
+    std::unique_ptr<QDialog> dialog(buildDialog(bold, regular, NoticeKind::Info, title, label, &row));
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setWindowTitle(title);
 

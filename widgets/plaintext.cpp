@@ -1,4 +1,4 @@
-#include "plaintext.h"
+#include "widgets/plaintext.h"
 
 #include <QTextDocument>
 

@@ -1,8 +1,8 @@
-#include "titlebar.h"
+#include "widgets/titlebar.h"
 
-#include "globals.h"
-#include "qbutton.h"
-#include "windowplace.h"
+#include "widgets/button.h"
+#include "settings/windowsettings.h"
+#include "widgets/windowplace.h"
 
 #include <QCursor>
 #include <QGridLayout>
@@ -13,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
-#include <QSettings>
 #include <QSpacerItem>
 #include <QWindow>
 
@@ -52,7 +51,7 @@ void Ui::Titlebar::setupUi(QWidget *titlebar)
     QFont logoFont;
     logoFont.setStyleStrategy(QFont::PreferAntialias);
     title_logo_2->setFont(logoFont);
-    title_logo_2->setPixmap(QPixmap(QStringLiteral(":/images/carrowvane.png")));
+    title_logo_2->setPixmap(QPixmap(QStringLiteral(":/images/carrowvane-title.png")));
     title_logo_2->setScaledContents(true);
     h_title_layout_2->addWidget(title_logo_2);
 
@@ -75,11 +74,11 @@ void Ui::Titlebar::setupUi(QWidget *titlebar)
 
 namespace {
 
-QButton *captionButton(const QStringList &backgrounds, const QString &iconPath,
+Button *captionButton(const QStringList &backgrounds, const QString &iconPath,
                        const QString &toolTip)
 {
     // The focus border marks the button reached by Tab.
-    auto *button = new QButton(backgrounds, {QStringLiteral("#fff")}, {QStringLiteral("2px")},
+    auto *button = new Button(backgrounds, {QStringLiteral("#fff")}, {QStringLiteral("2px")},
                                QStringLiteral("#c0cdda"), QStringLiteral("0px"),
                                QStringLiteral("4px"), QStringLiteral("0px"), QStringLiteral("0px"));
     button->setIcon(QIcon(QPixmap(iconPath)));
@@ -109,10 +108,11 @@ QRect firstScreenArea()
 
 } // namespace
 
-Titlebar::Titlebar(QWidget *parent)
+Titlebar::Titlebar(QWidget *parent, WindowSettings *settings)
     : QWidget(parent)
     , ui(std::make_unique<Ui::Titlebar>())
     , m_window(parent)
+    , m_settings(settings)
 {
     ui->setupUi(this);
 
@@ -123,18 +123,18 @@ Titlebar::Titlebar(QWidget *parent)
 
     m_minimize = captionButton(plain, QStringLiteral(":/images/minimize_icon_24x24.png"),
                                QStringLiteral("Minimize"));
-    connect(m_minimize, &QButton::onClicked, this, &Titlebar::btn_minimize_clicked);
+    connect(m_minimize, &Button::onClicked, this, &Titlebar::btn_minimize_clicked);
     ui->h_title_layout_2->addWidget(m_minimize);
 
     m_maximize = captionButton(plain, QStringLiteral(":/images/maximize_icon_24x24.png"),
                                QStringLiteral("Maximize"));
-    connect(m_maximize, &QButton::onClicked, this, &Titlebar::btn_maximize_clicked);
+    connect(m_maximize, &Button::onClicked, this, &Titlebar::btn_maximize_clicked);
     ui->h_title_layout_2->addWidget(m_maximize);
 
     m_close = captionButton(danger, QStringLiteral(":/images/close_icon_24x24.png"),
                             QStringLiteral("Close"));
     // Closing only hides the window to the tray; the window decides how.
-    connect(m_close, &QButton::onClicked, this, [this] {
+    connect(m_close, &Button::onClicked, this, [this] {
         if (m_window)
             QMetaObject::invokeMethod(m_window.data(), "doHide");
     });
@@ -147,16 +147,14 @@ Titlebar::~Titlebar() = default;
 
 void Titlebar::restoreStoredState()
 {
-    if (!m_window)
+    if (!m_window || !m_settings)
         return;
+    windowplace::Recorder::of(m_window)->keepIn(m_settings);
 
-    const QVariant x = traySettings->value(QStringLiteral("x"));
-    const QVariant y = traySettings->value(QStringLiteral("y"));
-    const QVariant width = traySettings->value(QStringLiteral("width"));
-    const QVariant height = traySettings->value(QStringLiteral("height"));
+    const std::optional<QPoint> stored = m_settings->position();
     // A drag by the caption stores the position alone; the size then stays.
-    QSize size(width.toInt(), height.toInt());
-    if (!width.isValid() || !height.isValid() || size.isEmpty())
+    QSize size = m_settings->size().value_or(QSize());
+    if (size.isEmpty())
         size = m_window->size();
 
     // The window gets a place of its own before it first shows: one left to
@@ -167,8 +165,8 @@ void Titlebar::restoreStoredState()
     if (!windowplace::positionsAreOurs())
         // The compositor places the window; no larger than the screen, though.
         m_window->resize(size.boundedTo(firstScreenArea().size()));
-    else if (x.isValid() && y.isValid())
-        place = windowplace::fitted(QRect(QPoint(x.toInt(), y.toInt()), size), availableAreas(), sizeHint().height());
+    else if (stored)
+        place = windowplace::fitted(QRect(*stored, size), availableAreas(), sizeHint().height());
     else if (!m_window->testAttribute(Qt::WA_Moved))
         place = windowplace::centred(size, firstScreenArea());
     else if (size != m_window->size())
@@ -177,8 +175,7 @@ void Titlebar::restoreStoredState()
         m_window->setGeometry(place);
 
     // Maximised over the normal place, which un-maximising returns to.
-    const QVariant fullscreen = traySettings->value(QStringLiteral("fullscreen"));
-    if (fullscreen.isValid() && fullscreen.toBool())
+    if (m_settings->maximized())
         toggleMaximize();
 }
 
@@ -191,7 +188,10 @@ void Titlebar::toggleMaximize()
         m_window->showNormal();
     else
         m_window->showMaximized();
-    traySettings->setValue(QStringLiteral("fullscreen"), m_window->isMaximized());
+    if (m_settings) {
+        m_settings->setMaximized(m_window->isMaximized());
+        m_settings->sync();
+    }
 }
 
 void Titlebar::btn_minimize_clicked()
@@ -223,7 +223,9 @@ void Titlebar::mouseMoveEvent(QMouseEvent *event)
         // Leave the maximised state first; the window follows from the next move on.
         m_window->showNormal();
         pressPoint.setX(int(pressPoint.x() - 0.5 * at.x()));
-        traySettings->setValue(QStringLiteral("fullscreen"), false);
+        // Saved with the place the drag ends at.
+        if (m_settings)
+            m_settings->setMaximized(false);
         return;
     }
     if (pressPoint.x() < 0 || pressPoint.y() < 0)

@@ -1,8 +1,8 @@
 #pragma once
 // Caption of the frameless console window: logo, title, minimise/maximise/close,
 // drag to move (by the window system where it can, else by itself),
-// double-click to maximise. Window position and maximised state persist in
-// traySettings.
+// double-click to maximise. The window's place and maximised state are kept
+// in the window settings it is given.
 
 #include <QPoint>
 #include <QPointer>
@@ -10,11 +10,12 @@
 
 #include <memory>
 
-class QButton;
+class Button;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QSpacerItem;
+class WindowSettings;
 
 namespace Ui {
 // The designer form "Titlebar", built in code.
@@ -38,13 +39,14 @@ class Titlebar : public QWidget
     Q_OBJECT
 public:
     // `parent` is the window this caption moves, maximises and hides. Its close
-    // button calls the window's doHide() slot.
-    explicit Titlebar(QWidget *parent);
+    // button calls the window's doHide() slot. The window opens at the place
+    // kept in `settings`, and its place (the grips' resizes too) is kept there.
+    Titlebar(QWidget *parent, WindowSettings *settings);
     ~Titlebar() override;
 
-    QButton *minimizeButton() const { return m_minimize; }
-    QButton *maximizeButton() const { return m_maximize; }
-    QButton *closeButton() const { return m_close; }
+    Button *minimizeButton() const { return m_minimize; }
+    Button *maximizeButton() const { return m_maximize; }
+    Button *closeButton() const { return m_close; }
     Ui::Titlebar *form() const { return ui.get(); }
 
 public slots:
@@ -67,7 +69,8 @@ private:
     bool m_handOverTried = false;
     bool m_moveHandedOver = false;
     QPointer<QWidget> m_window;
-    QButton *m_minimize = nullptr;
-    QButton *m_maximize = nullptr;
-    QButton *m_close = nullptr;
+    QPointer<WindowSettings> m_settings;
+    Button *m_minimize = nullptr;
+    Button *m_maximize = nullptr;
+    Button *m_close = nullptr;
 };

@@ -1,11 +1,10 @@
-#include "windowplace.h"
+#include "widgets/windowplace.h"
 
-#include "globals.h"
+#include "settings/windowsettings.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QRegion>
-#include <QSettings>
 #include <QTimer>
 #include <QWidget>
 
@@ -107,6 +106,11 @@ Recorder *Recorder::of(QWidget *window)
     return recorder ? recorder : new Recorder(window);
 }
 
+void Recorder::keepIn(WindowSettings *settings)
+{
+    m_settings = settings;
+}
+
 void Recorder::handedOver(bool withSize)
 {
     m_withSize = withSize;
@@ -137,14 +141,13 @@ bool Recorder::eventFilter(QObject *watched, QEvent *event)
 
 void Recorder::write()
 {
-    if (positionsAreOurs()) {
-        traySettings->setValue(QStringLiteral("x"), m_window->pos().x());
-        traySettings->setValue(QStringLiteral("y"), m_window->pos().y());
-    }
-    if (m_withSize) {
-        traySettings->setValue(QStringLiteral("width"), m_window->size().width());
-        traySettings->setValue(QStringLiteral("height"), m_window->size().height());
-    }
+    if (!m_settings)
+        return;
+    if (positionsAreOurs())
+        m_settings->setPosition(m_window->pos());
+    if (m_withSize)
+        m_settings->setSize(m_window->size());
+    m_settings->sync();
 }
 
 } // namespace windowplace

@@ -5,10 +5,12 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 
 class QTimer;
 class QWidget;
+class WindowSettings;
 
 namespace windowplace {
 
@@ -26,14 +28,17 @@ QRect fitted(const QRect &place, const QList<QRect> &areas, int captionHeight);
 // A first place: `size`, no larger than `area`, in the middle of `area`.
 QRect centred(const QSize &size, const QRect &area);
 
-// Keeps a window's place in tray.ini ("x", "y", and with the size "width",
-// "height"; on Wayland the size alone) after a move or a resize ends.
+// Keeps a window's place in its window settings (the position, and with the
+// size the size; on Wayland the size alone) after a move or a resize ends,
+// and saves them. A window whose recorder was given no settings keeps none.
 class Recorder : public QObject
 {
     Q_OBJECT
 public:
     // The window's own recorder, made on first use.
     static Recorder *of(QWidget *window);
+    // Where the place is kept from now on.
+    void keepIn(WindowSettings *settings);
 
     // The window system moves or resizes the window from now on. Where it went
     // is written once it has stopped changing the window for a moment: the
@@ -53,6 +58,7 @@ private:
     void write();
 
     QWidget *m_window;
+    QPointer<WindowSettings> m_settings;
     QTimer *m_settled;
     bool m_withSize = false;
     bool m_awaiting = false;

@@ -497,6 +497,9 @@ def main():
     os.makedirs(out, exist_ok=True)
     pngs = {
         "carrowvane.png": product_icon,
+        # The title bar shows the mark at 32 px: drawn for it at twice that,
+        # so the start does not decode (and scale) the large one.
+        "carrowvane-title.png": lambda: product_icon(64),
         "carrowvane-logo-alt.png": lambda: logo(WHITE),
         "carrowvane-logo.png": lambda: logo(WINDOW),
         "error.png": error_icon,

@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
-#include "prochandler.h"
+#include "agent/prochandler.h"
 #include "testsupport.h"
 
 namespace agenttest {
@@ -87,14 +87,14 @@ public:
             lastSelected = r;
         });
         connect(h, &ProcHandler::robotConnected, this, [this](RobotInfo *r) {
-            events << (r ? QStringLiteral("connected:robot") : QStringLiteral("connected:null"));
+            events << (r ? QStringLiteral("connected:%1").arg(r->id) : QStringLiteral("connected:null"));
         });
         connect(h, &ProcHandler::authFailed, this, [this] { events << QStringLiteral("authFailed"); });
         connect(h, &ProcHandler::onExit, this, [this](int code, QProcess::ExitStatus status) {
             events << exitEvent(code, status);
         });
-        h->setNoticeHandler([this](int kind, const QString &title, const QString &text) {
-            events << QStringLiteral("notice:%1|%2|%3").arg(kind).arg(title, text);
+        h->setNoticeHandler([this](NoticeKind kind, const QString &title, const QString &text) {
+            events << QStringLiteral("notice:%1|%2|%3").arg(int(kind)).arg(title, text);
         });
         h->setPromptHandler([this](const QString &label, QString *answer) {
             events << QStringLiteral("prompt:") + label;

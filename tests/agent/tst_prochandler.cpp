@@ -2,10 +2,8 @@
 // scripted stand-in (docs/stand-ins.md): every status, the edge cases of line
 // reading, the answers written back, and how a child ends.
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QBuffer>
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -54,7 +52,7 @@ private slots:
     void authFailedStopsReading();
     void automaticChoiceStopsReading();
     void passwordNeverLoggedOrShown();
-    void defaultPromptIsMaskedInputDialog();
+    void unaskedQuestionGoesUnanswered();
     void promptHoldsFurtherLines();
     void handlerDestroyedDuringPrompt();
     void answerNeverReachesALaterChild();
@@ -312,8 +310,9 @@ void TestProcHandler::automaticChoiceStopsReading()
 
     writeToChild("more\n");
     QTRY_COMPARE_WITH_TIMEOUT(m_rec->events.size(), 4, 15000);
+    // The "connected" report carries the robot the runner selected.
     QCOMPARE(m_rec->events, (QStringList{"selected:r2=B2", "log:t|info|after", "log:t2|info|up",
-                                         "connected:null"}));
+                                         "connected:r2"}));
     writeToChild("end\n");
     QTRY_VERIFY_WITH_TIMEOUT(m_rec->hasExited(), 15000);
     // "expect r2" passed: the id and a line feed, nothing else, were written.
@@ -340,10 +339,9 @@ void TestProcHandler::passwordNeverLoggedOrShown()
 
     // Exactly the password and one line feed reached the child.
     QCOMPARE(cvtest::readFile(record), secret.toUtf8() + '\n');
-    // No log line, no dialog, no diagnostic carries it.
+    // No log line and no diagnostic carries it.
     QCOMPARE(m_rec->events,
              (QStringList{kSentinelEvent, exitEvent(0, QProcess::NormalExit)}));
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
     for (const QString &m : log.messages)
         QVERIFY2(!m.contains(secret), qPrintable(m));
 }
@@ -437,40 +435,18 @@ void TestProcHandler::floodWhileAskingIsDropped()
     QVERIFY(floodLines < 300000);
 }
 
-void TestProcHandler::defaultPromptIsMaskedInputDialog()
+void TestProcHandler::unaskedQuestionGoesUnanswered()
 {
-    m_handler->setPromptHandler(nullptr);   // the real dialog
-    QString title, label, initial;
-    QLineEdit::EchoMode echo = QLineEdit::Normal;
-    bool seen = false;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
-        auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
-        if (!dialog || seen)
-            return;
-        seen = true;
-        title = dialog->windowTitle();
-        label = dialog->labelText();
-        initial = dialog->textValue();
-        echo = dialog->textEchoMode();
-        dialog->setTextValue(QStringLiteral("typed in"));
-        dialog->accept();
-    });
-    poll.start(20);
-    startScript(QStringLiteral("out {\"status\":\"waiting_input\",\"msg\":\"Vault secret\"}\\n\n"
-                               "expect typed in\n")
+    // Nobody to ask (no prompt handler): the question is as good as
+    // cancelled; nothing is written to the child and its output goes on.
+    m_handler->setPromptHandler(nullptr);
+    startScript(QStringLiteral("out {\"status\":\"waiting_input\",\"msg\":\"Vault secret\"}\\n\n")
                 + kSentinel + QStringLiteral("\nexpect end\nexit 0\n"));
     QTRY_VERIFY_WITH_TIMEOUT(m_rec->events.contains(kSentinelEvent), 15000);
     writeToChild("end\n");
     QTRY_VERIFY_WITH_TIMEOUT(m_rec->hasExited(), 15000);
+    // "expect end" passed: nothing else reached the child.
     QCOMPARE(m_rec->events.last(), exitEvent(0, QProcess::NormalExit));
-
-    QVERIFY(seen);
-    QCOMPARE(title, QStringLiteral("Carrowvane"));
-    QCOMPARE(label, QStringLiteral("Vault secret"));
-    QCOMPARE(echo, QLineEdit::Password);
-    // Masked, so empty: an answer the user cannot see is one the user typed.
-    QCOMPARE(initial, QString());
 }
 
 void TestProcHandler::promptHoldsFurtherLines()
@@ -643,5 +619,5 @@ void TestProcHandler::setParametersChangesNothing()
     QCOMPARE(m_rec->events, QStringList{exitEvent(0, QProcess::NormalExit)});
 }
 
-QTEST_MAIN(TestProcHandler)
+QTEST_GUILESS_MAIN(TestProcHandler)
 #include "tst_prochandler.moc"

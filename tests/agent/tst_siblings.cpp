@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "agenttest.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 using namespace agenttest;
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "agenttest.h"
-#include "credentialstore.h"
+#include "store/credentialstore.h"
 
 using namespace agenttest;
 
@@ -201,7 +201,7 @@ void TestStandIns::rememberKeepsStoredRobots()
         robot.handler->SetPassword(kPassword);
         robot.handler->SetRobotId(kInvoiceBot);
         robot.handler->Start(runnerPath(), runnerArgs(kIdentity, kAcme));
-        QTRY_VERIFY_WITH_TIMEOUT(robot.has(QStringLiteral("connected:null")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(robot.has(QStringLiteral("connected:") + kInvoiceBot), 15000);
         QCOMPARE(readStoredWorkspaces().at(0).robots, (QList<QString>{kOrderSync, kInvoiceBot}));
         robot.handler->Kill();
         QTRY_VERIFY_WITH_TIMEOUT(robot.rec.hasExited(), 15000);
@@ -216,7 +216,7 @@ void TestStandIns::robotConnectsAndLogs()
     runner.handler->Start(runnerPath(), runnerArgs(kIdentity, kAcme) << QStringLiteral("--lock")
                                                                     << QStringLiteral("-n")
                                                                     << QStringLiteral("-s"));
-    QTRY_VERIFY_WITH_TIMEOUT(runner.has(QStringLiteral("connected:null")), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(runner.has(QStringLiteral("connected:") + kInvoiceBot), 15000);
     QVERIFY(runner.has(QStringLiteral("selected:") + kInvoiceBot + QStringLiteral("=Invoice Bot")));
     QVERIFY(!runner.hasPrefix(QStringLiteral("listed:")));
     QVERIFY(runner.hasPrefix(QStringLiteral("log:")));
@@ -254,23 +254,23 @@ void TestStandIns::alreadyConnectedAcrossRunners()
                               "999999\n"));
 
     auto first = connectRobot(kInvoiceBot);
-    QTRY_VERIFY_WITH_TIMEOUT(first->has(QStringLiteral("connected:null")), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(first->has(QStringLiteral("connected:") + kInvoiceBot), 15000);
 
     auto second = connectRobot(kInvoiceBot);
     QTRY_VERIFY_WITH_TIMEOUT(second->rec.hasExited(), 15000);
     QVERIFY(second->has(notice));
-    QVERIFY(!second->has(QStringLiteral("connected:null")));
+    QVERIFY(!second->has(QStringLiteral("connected:") + kInvoiceBot));
     QCOMPARE(second->rec.events.last(), exitEvent(5, QProcess::NormalExit));
 
     // Another robot of the same workspace is free.
     auto other = connectRobot(kOrderSync);
-    QTRY_VERIFY_WITH_TIMEOUT(other->has(QStringLiteral("connected:null")), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(other->has(QStringLiteral("connected:") + kOrderSync), 15000);
 
     // Once the holder is gone (killed, no clean-up of its own), the robot is free again.
     first->handler->Kill();
     QTRY_VERIFY_WITH_TIMEOUT(first->rec.hasExited(), 15000);
     auto third = connectRobot(kInvoiceBot);
-    QTRY_VERIFY_WITH_TIMEOUT(third->has(QStringLiteral("connected:null")), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(third->has(QStringLiteral("connected:") + kInvoiceBot), 15000);
     QVERIFY(!third->hasPrefix(QStringLiteral("notice:")));
 }
 
@@ -296,7 +296,7 @@ void TestStandIns::closedInputEndsTheRunner()
     runner.handler->SetPassword(kPassword);
     runner.handler->SetRobotId(kOrderSync);
     runner.handler->Start(runnerPath(), runnerArgs(kIdentity, kAcme, false));
-    QTRY_VERIFY_WITH_TIMEOUT(runner.has(QStringLiteral("connected:null")), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(runner.has(QStringLiteral("connected:") + kOrderSync), 15000);
     runner.handler->process()->closeWriteChannel();
     QTRY_VERIFY_WITH_TIMEOUT(runner.rec.hasExited(), 15000);
     QCOMPARE(runner.rec.events.last(), exitEvent(0, QProcess::NormalExit));

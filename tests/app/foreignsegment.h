@@ -14,7 +14,7 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
-#include "instanceguard.h"
+#include "app/instanceguard.h"
 
 class ForeignSegment
 {

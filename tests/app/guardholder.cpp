@@ -2,7 +2,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include "instanceguard.h"
+#include "app/instanceguard.h"
 
 int main(int argc, char *argv[])
 {

@@ -6,7 +6,7 @@
 #include <QLocalSocket>
 #include <QTextStream>
 
-#include "launchchannel.h"
+#include "app/launchchannel.h"
 
 int main(int argc, char *argv[])
 {

@@ -1,25 +1,35 @@
-// Reads "x" from the window settings, then, once told on its standard input,
-// stores "x" = 77 and lets the settings save as the program does (through the
-// event loop). Prints what it read and "saved" at the end.
-#include "globals.h"
+// Reads the window's place from the window settings, then, once told on its
+// standard input, moves it to x = 77 and saves as the program does after a
+// place settles. Prints what it read ("x=" alone when nothing was) and
+// "saved" at the end.
+#include "settings/windowsettings.h"
 
 #include <QCoreApplication>
-#include <QSettings>
 
 #include <cstdio>
 #include <iostream>
 #include <string>
 
+namespace {
+
+QByteArray shownX(const WindowSettings &settings)
+{
+    const auto place = settings.position();
+    return place ? QByteArray::number(place->x()) : QByteArray();
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    std::printf("x=%s\n", qPrintable(traySettings->value(QStringLiteral("x")).toString()));
+    WindowSettings settings;
+    std::printf("x=%s\n", shownX(settings).constData());
     std::fflush(stdout);
     std::string line;
     std::getline(std::cin, line);
-    traySettings->setValue(QStringLiteral("x"), 77);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    std::printf("x=%s saved\n", qPrintable(traySettings->value(QStringLiteral("x")).toString()));
+    settings.setPosition(QPoint(77, 6));
+    settings.sync();
+    std::printf("x=%s saved\n", shownX(settings).constData());
     return 0;
 }

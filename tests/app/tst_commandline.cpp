@@ -5,7 +5,7 @@
 
 #include <QTest>
 
-#include "commandline.h"
+#include "app/commandline.h"
 
 using Action = CommandLine::Action;
 Q_DECLARE_METATYPE(CommandLine::Action)

@@ -4,7 +4,7 @@
 #include <QUuid>
 
 #include "foreignsegment.h"
-#include "instanceguard.h"
+#include "app/instanceguard.h"
 #include "otheruser.h"
 #include "testsupport.h"
 

@@ -8,8 +8,8 @@
 #include <QTest>
 #include <QUuid>
 
-#include "instanceguard.h"
-#include "launchchannel.h"
+#include "app/instanceguard.h"
+#include "app/launchchannel.h"
 #include "otheruser.h"
 #include "testsupport.h"
 

@@ -14,7 +14,7 @@
 
 #include "desktop.h"
 #include "foreignsegment.h"
-#include "instanceguard.h"
+#include "app/instanceguard.h"
 #include "testsupport.h"
 
 using namespace desktop;

@@ -1,8 +1,8 @@
 // tray.ini on a real file system as a damaged or hostile machine leaves it:
 // only a regular file (or a link to one) of a sane size is read and saved;
 // anything else is left exactly as it is, and the program neither blocks nor
-// reads without end. Run through a small program, since the settings object
-// opens its file before main.
+// reads without end. Run through a small program, so that a probe that
+// blocks on its file can be killed.
 
 #include "testsupport.h"
 
@@ -46,10 +46,10 @@ void make(Kind kind)
     QFile::remove(elsewhere());
     switch (kind) {
     case Kind::Regular:
-        QVERIFY(cvtest::writeFile(path, "[General]\nx=5\n"));
+        QVERIFY(cvtest::writeFile(path, "[General]\nx=5\ny=6\n"));
         break;
     case Kind::LinkToRegular:
-        QVERIFY(cvtest::writeFile(elsewhere(), "[General]\nx=5\n"));
+        QVERIFY(cvtest::writeFile(elsewhere(), "[General]\nx=5\ny=6\n"));
         QVERIFY(QFile::link(elsewhere(), path));
         break;
     case Kind::Fifo:
@@ -59,7 +59,7 @@ void make(Kind kind)
         QVERIFY(QFile::link(cvtest::zeroDevice(), path));
         break;
     case Kind::Oversized: {
-        QVERIFY(cvtest::writeFile(path, "[General]\nx=5\n"));
+        QVERIFY(cvtest::writeFile(path, "[General]\nx=5\ny=6\n"));
         QFile file(path);
         QVERIFY(file.resize(17 * 1024 * 1024));   // sparse: costs no disk
         break;

@@ -4,52 +4,43 @@
 // menu keys, the tab order, and where the focus lands after an action.
 
 #include <QAccessible>
-#include <QCheckBox>
-#include <QContextMenuEvent>
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolButton>
+#include <QtTest>
 
-#include "decoration.h"
-#include "plaintext.h"
-#include "qgrip.h"
-#include "titlebar.h"
-#include "workspacefixture.h"
+#include <algorithm>
+#include <memory>
+
+#include "consolefixture.h"
+#include "widgets/plaintext.h"
+#include "widgets/grip.h"
+#include "widgets/titlebar.h"
 
 namespace {
 
-QString accessibleName(QWidget *w)
+QString accessibleName(QObject *o)
 {
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(o);
     return iface ? iface->text(QAccessible::Name) : QStringLiteral("<none>");
 }
 
-QString accessibleDescription(QWidget *w)
+QString accessibleDescription(QObject *o)
 {
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(o);
     return iface ? iface->text(QAccessible::Description) : QStringLiteral("<none>");
 }
 
-QAccessible::Role accessibleRole(QWidget *w)
+QAccessible::Role accessibleRole(QObject *o)
 {
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(o);
     return iface ? iface->role() : QAccessible::NoRole;
-}
-
-QAbstractButton *workspaceButton(Workspace *ws)
-{
-    return ws->buttonWidget->findChild<QAbstractButton *>(QStringLiteral("workspace_button"));
-}
-
-QAbstractButton *byToolTip(QWidget *parent, const QString &tip)
-{
-    for (QAbstractButton *b : parent->findChildren<QAbstractButton *>()) {
-        if (b->toolTip() == tip)
-            return b;
-    }
-    return nullptr;
 }
 
 // The visible stops of the window's tab chain, from `first` on.
@@ -65,66 +56,96 @@ QList<QWidget *> tabChain(QWidget *window, QWidget *first)
     return stops;
 }
 
+// The stand-ins' cloud with one workspace of this name and these robots.
+bool writeCloud(const QString &workspaceName, const QList<simcloud::Robot> &robots)
+{
+    QJsonArray list;
+    for (const simcloud::Robot &r : robots)
+        list.append(QJsonObject{{"id", r.id}, {"name", r.name}});
+    const QJsonObject cloud{
+        {"domain", "carrowvane.cloud"},
+        {"accounts", QJsonArray{QJsonObject{{"identity", simcloud::kIdentity},
+                                            {"password", simcloud::kPassword},
+                                            {"workspaces", QJsonArray{simcloud::kHost}}}}},
+        {"workspaces",
+         QJsonArray{QJsonObject{{"host", simcloud::kHost}, {"name", workspaceName}, {"robots", list}}}}};
+    const QString path = QDir::homePath() + QStringLiteral("/sim-cloud.json");
+    qputenv("CARROWVANE_SIM_CLOUD", QFile::encodeName(path));
+    return cvtest::writeFile(path, QJsonDocument(cloud).toJson());
+}
+
+// Runs lines through a robot's runner as one read of its output.
+void feed(RobotConnection *robot, const QStringList &messages)
+{
+    QByteArray bytes;
+    for (const QString &msg : messages) {
+        const QJsonObject line{{"msg", msg}, {"level", "info"}, {"time", "12:00:01"}};
+        bytes += QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    }
+    QBuffer source(&bytes);
+    source.open(QIODevice::ReadOnly);
+    robot->runner()->readFromForTesting(&source);
+}
+
+// A console with the workspace signed in to the stand-ins' cloud (robots r1
+// and r2), r1 connected with an empty log, shown and active.
+struct Board
+{
+    ct::Console c;
+    WorkspaceSession *acme = nullptr;
+    RobotTree *tree = nullptr;
+    bool ready = false;
+
+    explicit Board(const QString &workspaceName = QStringLiteral("Acme"),
+                   const QString &robotName = QStringLiteral("Invoice Bot"))
+    {
+        if (!writeCloud(workspaceName, {{"r1", robotName}, {"r2", "Order Sync"}}))
+            return;
+        acme = c.current();
+        tree = c.tree(acme);
+        ready = ct::signIn(c, acme) && ct::choose(tree, QStringLiteral("r1"), QStringLiteral("Connect"))
+             && ct::waitConnected(acme, QStringLiteral("r1"));
+        if (ready)
+            acme->clearRobotLog(QStringLiteral("r1"));
+        c.window.activateWindow();
+    }
+    WorkspaceButton *button(WorkspaceSession *ws) const { return c.window.strip()->buttonOf(ws); }
+    // Shows r1's log page with these lines in it.
+    LogPage *showLog(const QStringList &lines)
+    {
+        c.model.setCurrent(acme);
+        acme->selectRobot(QStringLiteral("r1"));
+        if (!lines.isEmpty())
+            feed(acme->robot(QStringLiteral("r1")), lines);
+        LogPage *page = c.logPage();
+        if (!page || c.shownPage() != page)
+            return nullptr;
+        page->flush();
+        return page->view()->blockCount() >= lines.size() ? page : nullptr;
+    }
+    // Shows r2's offline page.
+    OfflinePage *showOffline()
+    {
+        c.model.setCurrent(acme);
+        acme->selectRobot(QStringLiteral("r2"));
+        return c.shownKind() == PageArea::Page::Offline ? c.window.pages()->offlinePage() : nullptr;
+    }
+};
+
 } // namespace
 
 class TestConsoleA11y : public QObject
 {
     Q_OBJECT
 
-    // A console with Acme signed in (robots without child processes: the
-    // list comes straight to the console) and shown, active.
-    struct Board
-    {
-        ConnectDialog dlg;
-        Workspace *acme = nullptr;
-        std::vector<std::unique_ptr<RobotInfo>> records;
-
-        explicit Board(const QString &workspaceName = QStringLiteral("Acme"),
-                       const QString &robotName = QStringLiteral("Invoice Bot"))
-        {
-            acme = dlg.currentWs();
-            wt::fill(wt::signInSession(acme), wt::kAcme);
-            acme->credentials = std::make_unique<Credentials>(Credentials{wt::kAcme, wt::kIdentity, wt::kPassword});
-            acme->name = workspaceName;
-            records.push_back(std::make_unique<RobotInfo>(RobotInfo{QStringLiteral("r1"), robotName}));
-            records.push_back(std::make_unique<RobotInfo>(RobotInfo{QStringLiteral("r2"), QStringLiteral("Order Sync")}));
-            ConsoleTestAccess::robotsListed(dlg, wt::signInSession(acme), {records[0].get(), records[1].get()});
-            dlg.activateWindow();
-        }
-        QTreeWidgetItem *item(const QString &id)
-        {
-            QTreeWidgetItem *header = acme->tree->topLevelItem(0);
-            for (int i = 0; i < header->childCount(); ++i) {
-                if (header->child(i)->data(0, Qt::UserRole).toString() == id)
-                    return header->child(i);
-            }
-            return nullptr;
-        }
-        // Shows r1's log page, as a connected robot's, with these lines.
-        Session *showLog(const QStringList &lines)
-        {
-            acme->tree->setCurrentItem(item(QStringLiteral("r1")));
-            Session *s = acme->session(QStringLiteral("r1"));
-            s->currentPage = s->logPage;
-            acme->tree->setCurrentItem(item(QStringLiteral("r2")));
-            acme->tree->setCurrentItem(item(QStringLiteral("r1")));
-            for (const QString &line : lines)
-                ConsoleTestAccess::receivedLog(dlg, s, line);
-            QCoreApplication::processEvents();
-            return s;
-        }
-        QLineEdit *search(Session *s) { return s->logPage->findChild<QLineEdit *>(QStringLiteral("search_field")); }
-    };
-
 private slots:
-    void initTestCase()
+    void init()
     {
-        wt::demoStandIns();
-        wt::resetHome();
-        ConsoleTestAccess::setArguments(QStringList{QStringLiteral("carrowvane-tray")});
+        simcloud::quiet();
+        ct::resetHome();
     }
 
-    void cleanup() { wt::closeAllDialogs(); }
+    void cleanup() { ct::closeAllDialogs(); }
 
     void namesAndRoles_data()
     {
@@ -155,36 +176,45 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, role);
         Board b;
-        Session *signIn = wt::signInSession(b.acme);
-        Session *robot = b.showLog({QStringLiteral("12:00:01 INFO started")});
-        auto *titlebar = b.dlg.findChild<Titlebar *>();
+        QVERIFY(b.ready);
+        auto *titlebar = qobject_cast<Titlebar *>(b.c.window.titleBar());
         QVERIFY(titlebar);
-        const QMap<QString, QWidget *> controls{
-            {QStringLiteral("minimize"), titlebar->minimizeButton()},
-            {QStringLiteral("maximize"), titlebar->maximizeButton()},
-            {QStringLiteral("close"), titlebar->closeButton()},
-            {QStringLiteral("add"), b.dlg.findChild<QWidget *>(QStringLiteral("add_workspace"))},
-            {QStringLiteral("workspace"), workspaceButton(b.acme)},
-            {QStringLiteral("workspaceEdit"), signIn->workspaceEdit},
-            {QStringLiteral("identityEdit"), signIn->identityEdit},
-            {QStringLiteral("passwordEdit"), signIn->passwordEdit},
-            {QStringLiteral("signIn"), signIn->signInButton},
-            {QStringLiteral("tree"), b.acme->tree},
-            {QStringLiteral("search"), b.search(robot)},
-            {QStringLiteral("Word match"), byToolTip(robot->logPage, QStringLiteral("Word match"))},
-            {QStringLiteral("Case sensitive"), byToolTip(robot->logPage, QStringLiteral("Case sensitive"))},
-            {QStringLiteral("Clear Logs"), byToolTip(robot->logPage, QStringLiteral("Clear Logs"))},
-            {QStringLiteral("log"), robot->logView},
-        };
-        QWidget *w = controls.value(control);
-        if (control == QLatin1String("connect")) {
-            b.acme->tree->setCurrentItem(b.item(QStringLiteral("r2")));
-            Session *offline = b.acme->session(QStringLiteral("r2"));
-            QVERIFY(offline);
-            for (QAbstractButton *button : offline->offlinePage->findChildren<QAbstractButton *>()) {
-                if (button->text() == QLatin1String("Connect"))
-                    w = button;
-            }
+        QWidget *w = nullptr;
+        if (control == QLatin1String("minimize")) {
+            w = titlebar->minimizeButton();
+        } else if (control == QLatin1String("maximize")) {
+            w = titlebar->maximizeButton();
+        } else if (control == QLatin1String("close")) {
+            w = titlebar->closeButton();
+        } else if (control == QLatin1String("add")) {
+            w = b.c.window.strip()->addButton();
+        } else if (control == QLatin1String("workspace")) {
+            w = b.button(b.acme);
+        } else if (control.endsWith(QLatin1String("Edit")) || control == QLatin1String("signIn")) {
+            // The form of a workspace not signed in.
+            b.c.model.addWorkspace();
+            SignInPage *page = b.c.signInPage();
+            QVERIFY(page && b.c.shownPage() == page);
+            const QMap<QString, QWidget *> fields{{"workspaceEdit", page->workspaceField()},
+                                                  {"identityEdit", page->identityField()},
+                                                  {"passwordEdit", page->passwordField()},
+                                                  {"signIn", page->signInButton()}};
+            w = fields.value(control);
+        } else if (control == QLatin1String("tree")) {
+            w = b.tree;
+        } else if (control == QLatin1String("connect")) {
+            OfflinePage *page = b.showOffline();
+            QVERIFY(page);
+            w = page->connectButton();
+        } else {
+            LogPage *page = b.showLog({QStringLiteral("started")});
+            QVERIFY(page);
+            const QMap<QString, QWidget *> parts{{"search", page->searchField()},
+                                                 {"Word match", page->wordMatchButton()},
+                                                 {"Case sensitive", page->caseSensitiveButton()},
+                                                 {"Clear Logs", page->clearButton()},
+                                                 {"log", page->view()}};
+            w = parts.value(control);
         }
         QVERIFY2(w, qPrintable(control));
         QCOMPARE(accessibleName(w), name);
@@ -195,21 +225,25 @@ private slots:
 
     void signInNameStaysWhileSigningIn()
     {
-        Board b;
-        QLoadingButton *button = wt::signInSession(b.acme)->signInButton;
-        button->setText(QString());   // as while a sign-in runs
-        QCOMPARE(accessibleName(button), QStringLiteral("Sign In"));
+        QVERIFY(simcloud::write(simcloud::defaultRobots()));
+        ct::Console c;
+        ct::fillForm(c, simcloud::kHost, simcloud::kIdentity, simcloud::kPassword);
+        c.signInPage()->signInButton()->click();
+        QVERIFY(ct::isSpinning(c.signInPage()));
+        QVERIFY(c.signInPage()->signInButton()->text().isEmpty());
+        QCOMPARE(accessibleName(c.signInPage()->signInButton()), QStringLiteral("Sign In"));
+        QTRY_VERIFY_WITH_TIMEOUT(c.current()->isSignedIn(), 30000);
     }
 
     void captionsAreBuddies()
     {
-        ConnectDialog dlg;
-        Session *s = wt::signInSession(dlg.currentWs());
-        const QMap<QString, QLineEdit *> fields{{QStringLiteral("Workspace"), s->workspaceEdit},
-                                                {QStringLiteral("Username"), s->identityEdit},
-                                                {QStringLiteral("Password"), s->passwordEdit}};
+        ct::Console c;
+        SignInPage *page = c.signInPage();
+        const QMap<QString, QLineEdit *> fields{{QStringLiteral("Workspace"), page->workspaceField()},
+                                                {QStringLiteral("Username"), page->identityField()},
+                                                {QStringLiteral("Password"), page->passwordField()}};
         int found = 0;
-        for (QLabel *label : s->signInPage->findChildren<QLabel *>()) {
+        for (QLabel *label : page->findChildren<QLabel *>()) {
             if (!fields.contains(label->text()))
                 continue;
             ++found;
@@ -227,16 +261,17 @@ private slots:
     void decorationsAreSilentAndSkipped()
     {
         Board b;
-        Session *robot = b.showLog({});
+        QVERIFY(b.ready);
+        LogPage *page = b.showLog({});
+        QVERIFY(page);
         QList<QWidget *> decorations;
-        for (QGrip *grip : b.dlg.findChildren<QGrip *>())
+        for (Grip *grip : b.c.window.findChildren<Grip *>())
             decorations << grip;
         QCOMPARE(decorations.size(), 8);
-        decorations << b.dlg.findChildren<QWidget *>(QStringLiteral("selection_bar"));
-        decorations << b.acme->badge;
-        for (QToolButton *icon : b.search(robot)->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+        const auto icons = page->searchField()->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
+        QVERIFY(!icons.isEmpty());
+        for (QToolButton *icon : icons)
             decorations << icon;
-        QVERIFY(decorations.size() >= 11);
         for (QWidget *w : std::as_const(decorations)) {
             QVERIFY2(w->focusPolicy() == Qt::NoFocus, w->metaObject()->className());
             QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
@@ -246,7 +281,7 @@ private slots:
             QVERIFY(iface->actionInterface() == nullptr || iface->actionInterface()->actionNames().isEmpty());
         }
         // Frames of the strip and the robot list are no stops either.
-        for (QScrollArea *area : b.dlg.findChildren<QScrollArea *>())
+        for (QScrollArea *area : b.c.window.findChildren<QScrollArea *>())
             QCOMPARE(area->focusPolicy(), Qt::NoFocus);
     }
 
@@ -264,53 +299,55 @@ private slots:
     {
         QFETCH(QString, workspace);
         QFETCH(QString, robot);
-        Board b(QStringLiteral("Acme"), robot);
-        b.acme->name = workspace;
-        ConsoleTestAccess::handleWSClicked(b.dlg, b.acme->id);
+        Board b(workspace, robot);
+        QVERIFY(b.ready);
+        QCOMPARE(b.acme->name(), workspace);
         // Read as the text itself, on one line as the screen shows it.
-        QCOMPARE(accessibleName(workspaceButton(b.acme)), oneLineName(workspace));
-        Session *s = b.showLog({});
-        QCOMPARE(accessibleName(s->logView), oneLineName(robot));
+        QCOMPARE(accessibleName(b.button(b.acme)), oneLineName(workspace));
+        LogPage *page = b.showLog({});
+        QVERIFY(page);
+        QCOMPARE(accessibleName(page->view()), oneLineName(robot));
     }
 
     void unreadCountIsToldWithTheButton()
     {
         Board b;
-        Session *r2 = b.acme->session(QStringLiteral("r2"));
-        if (!r2) {
-            b.acme->tree->setCurrentItem(b.item(QStringLiteral("r2")));
-            r2 = b.acme->session(QStringLiteral("r2"));
-        }
-        b.acme->tree->setCurrentItem(b.item(QStringLiteral("r1")));
-        Workspace *other = ConsoleTestAccess::addConnect(b.dlg);
-        QCOMPARE(b.dlg.currentWs(), other);
-        QCOMPARE(accessibleDescription(workspaceButton(b.acme)), QStringLiteral("No new messages"));
-        for (int i = 0; i < 3; ++i)
-            ConsoleTestAccess::receivedLog(b.dlg, r2, QStringLiteral("line"));
-        QCOMPARE(accessibleName(workspaceButton(b.acme)), QStringLiteral("Acme"));
-        QCOMPARE(accessibleDescription(workspaceButton(b.acme)), QStringLiteral("3 new messages"));
-        ConsoleTestAccess::handleWSClicked(b.dlg, b.acme->id);
-        QCOMPARE(accessibleDescription(workspaceButton(b.acme)), QStringLiteral("No new messages"));
+        QVERIFY(b.ready);
+        QVERIFY(ct::choose(b.tree, QStringLiteral("r2"), QStringLiteral("Connect")));
+        QVERIFY(ct::waitConnected(b.acme, QStringLiteral("r2")));
+        b.acme->selectRobot(QStringLiteral("r1"));
+        WorkspaceSession *other = b.c.model.addWorkspace();
+        QCOMPARE(b.c.current(), other);
+        QCoreApplication::processEvents();
+        QCOMPARE(accessibleDescription(b.button(b.acme)), QStringLiteral("No new messages"));
+        feed(b.acme->robot(QStringLiteral("r2")), {"line", "line", "line"});
+        QCOMPARE(accessibleName(b.button(b.acme)), QStringLiteral("Acme"));
+        QTRY_COMPARE(accessibleDescription(b.button(b.acme)), QStringLiteral("3 new messages"));
+        QTest::mouseClick(b.button(b.acme), Qt::LeftButton, Qt::NoModifier, WorkspaceButton::circleRect().center());
+        QCOMPARE(b.c.current(), b.acme);
+        QTRY_COMPARE(accessibleDescription(b.button(b.acme)), QStringLiteral("No new messages"));
     }
 
     void searchKeys()
     {
         Board b;
-        b.dlg.show();
-        QVERIFY(QTest::qWaitForWindowActive(&b.dlg));
-        Session *s = b.showLog({QStringLiteral("alpha one"), QStringLiteral("beta"), QStringLiteral("alpha two"),
-                                QStringLiteral("alpha three")});
-        QPlainTextEdit *view = s->logView;
-        QLineEdit *search = b.search(s);
+        QVERIFY(b.ready);
+        QVERIFY(QTest::qWaitForWindowActive(&b.c.window));
+        LogPage *page = b.showLog({QStringLiteral("alpha one"), QStringLiteral("beta"), QStringLiteral("alpha two"),
+                                   QStringLiteral("alpha three")});
+        QVERIFY(page);
+        QPlainTextEdit *view = page->view();
+        QLineEdit *search = page->searchField();
         view->setFocus();
         QTRY_VERIFY(view->hasFocus());
 
         // Ctrl+F takes the focus to the search, its text selected for typing over.
         search->setText(QStringLiteral("old"));
-        QTest::keyClick(&b.dlg, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClick(&b.c.window, Qt::Key_F, Qt::ControlModifier);
         QTRY_VERIFY(search->hasFocus());
         QCOMPARE(search->selectedText(), QStringLiteral("old"));
         QTest::keyClicks(search, QStringLiteral("alpha"));
+        QCOMPARE(search->text(), QStringLiteral("alpha"));
 
         QTextCursor start(view->document());
         view->setTextCursor(start);
@@ -334,157 +371,165 @@ private slots:
         QTRY_VERIFY(view->hasFocus());
         QTest::keyClick(view, Qt::Key_F3);
         QCOMPARE(matchLine(), QStringLiteral("12:00:01 INFO alpha one"));
-        QVERIFY(wt::openDialogs().isEmpty());
+        QVERIFY(ct::openDialogs().isEmpty());
     }
 
     void shiftF10OpensTheFocusedWidgetsMenu()
     {
         Board b;
-        b.dlg.show();
-        QVERIFY(QTest::qWaitForWindowActive(&b.dlg));
-        QAbstractButton *button = workspaceButton(b.acme);
+        QVERIFY(b.ready);
+        QVERIFY(QTest::qWaitForWindowActive(&b.c.window));
+        WorkspaceButton *button = b.button(b.acme);
         button->setFocus();
         QTRY_VERIFY(button->hasFocus());
         QSignalSpy requested(button, &QWidget::customContextMenuRequested);
-        QTest::keyClick(&b.dlg, Qt::Key_F10, Qt::ShiftModifier);
+        QTest::keyClick(&b.c.window, Qt::Key_F10, Qt::ShiftModifier);
         QCOMPARE(requested.count(), 1);
-        QTRY_VERIFY(b.acme->menu->isVisible());
-        QCOMPARE(b.acme->menu->actions().first()->text(), QStringLiteral("Sign Out"));
-        b.acme->menu->hide();
+        QMenu *menu = b.c.window.strip()->menu();
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(menu->actions().constFirst()->text(), QStringLiteral("Sign Out"));
+        QVERIFY(menu->actions().constFirst()->isEnabled());
+        menu->hide();
     }
 
     void focusAfterActions()
     {
         Board b;
-        b.dlg.show();
-        QVERIFY(QTest::qWaitForWindowActive(&b.dlg));
-        auto *add = b.dlg.findChild<QAbstractButton *>(QStringLiteral("add_workspace"));
+        QVERIFY(b.ready);
+        QVERIFY(QTest::qWaitForWindowActive(&b.c.window));
+        QAbstractButton *add = b.c.window.strip()->addButton();
+        auto fieldOf = [&b](WorkspaceSession *ws) -> QLineEdit * {
+            SignInPage *page = b.c.signInPage();
+            return page && page->workspace() == ws && b.c.shownPage() == page ? page->workspaceField() : nullptr;
+        };
+        auto focused = [](QWidget *w) { return w && w->hasFocus(); };
 
         // "+" by keyboard: the new workspace's first field.
         add->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(add->hasFocus());
         QTest::keyClick(add, Qt::Key_Space);
-        Workspace *fresh = b.dlg.currentWs();
+        WorkspaceSession *fresh = b.c.current();
         QVERIFY(fresh != b.acme);
-        QTRY_VERIFY(wt::signInSession(fresh)->workspaceEdit->hasFocus());
+        QTRY_VERIFY(focused(fieldOf(fresh)));
 
         // "+" by mouse: the same.
         QTest::mouseClick(add, Qt::LeftButton);
-        Workspace *third = b.dlg.currentWs();
+        WorkspaceSession *third = b.c.current();
         QVERIFY(third != fresh);
-        QTRY_VERIFY(wt::signInSession(third)->workspaceEdit->hasFocus());
+        QTRY_VERIFY(focused(fieldOf(third)));
 
-        // Switching to a signed-in workspace: its robot list, on its selected robot.
-        b.acme->tree->setCurrentItem(b.item(QStringLiteral("r2")));
-        QTest::mouseClick(workspaceButton(b.acme), Qt::LeftButton);
-        QCOMPARE(b.dlg.currentWs(), b.acme);
-        QTRY_VERIFY(b.acme->tree->hasFocus());
-        QCOMPARE(b.acme->tree->currentItem(), b.item(QStringLiteral("r2")));
+        // Switching to a signed-in workspace: its robot list, on its chosen robot.
+        b.acme->selectRobot(QStringLiteral("r2"));
+        QTest::mouseClick(b.button(b.acme), Qt::LeftButton, Qt::NoModifier, WorkspaceButton::circleRect().center());
+        QCOMPARE(b.c.current(), b.acme);
+        QTRY_VERIFY(b.tree->hasFocus());
+        QCOMPARE(b.tree->currentIndex(), ct::rowIndex(b.tree, QStringLiteral("r2")));
 
         // Switching by keyboard to one not signed in: its form.
-        QAbstractButton *freshButton = workspaceButton(fresh);
+        WorkspaceButton *freshButton = b.button(fresh);
         freshButton->setFocus(Qt::TabFocusReason);
         QTest::keyClick(freshButton, Qt::Key_Space);
-        QCOMPARE(b.dlg.currentWs(), fresh);
-        QTRY_VERIFY(wt::signInSession(fresh)->workspaceEdit->hasFocus());
+        QCOMPARE(b.c.current(), fresh);
+        QTRY_VERIFY(focused(fieldOf(fresh)));
 
         // Connect from the offline page: the robot's log.
-        ConsoleTestAccess::handleWSClicked(b.dlg, b.acme->id);
-        b.acme->tree->setCurrentItem(b.item(QStringLiteral("r2")));
-        Session *r2 = b.acme->session(QStringLiteral("r2"));
-        QAbstractButton *connect = nullptr;
-        for (QAbstractButton *button : r2->offlinePage->findChildren<QAbstractButton *>()) {
-            if (button->text() == QLatin1String("Connect"))
-                connect = button;
-        }
-        QVERIFY(connect);
+        OfflinePage *offline = b.showOffline();
+        QVERIFY(offline);
+        QAbstractButton *connect = offline->connectButton();
         connect->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(connect->hasFocus());
         QTest::keyClick(connect, Qt::Key_Space);
-        Session *connecting = b.acme->session(QStringLiteral("r2"));
-        QVERIFY(connecting && connecting->logView.ifBuilt());
-        QTRY_VERIFY(connecting->logView.ifBuilt()->hasFocus());
+        QVERIFY(!b.acme->robot(QStringLiteral("r2"))->isOffline());
+        QCOMPARE(b.c.shownKind(), PageArea::Page::Log);
+        QVERIFY(b.c.logPage());
+        QTRY_VERIFY(b.c.logPage()->view()->hasFocus());
 
-        // Signing out from the workspace's menu: the form that takes its place.
-        b.acme->signOutAction->trigger();
-        Workspace *signedOut = b.dlg.currentWs();
-        QVERIFY(signedOut && signedOut != b.acme);
-        QTRY_VERIFY(wt::signInSession(signedOut)->workspaceEdit->hasFocus());
+        // Signing out from the workspace's menu: its form.
+        QMenu *menu = nullptr;
+        b.c.window.strip()->openMenu(b.acme, b.button(b.acme)->mapToGlobal(QPoint(4, 4)));
+        menu = b.c.window.strip()->menu();
+        QAction *signOut = ct::entry(menu, QStringLiteral("Sign Out"));
+        QVERIFY(signOut && signOut->isEnabled());
+        menu->close();
+        signOut->trigger();
+        QCOMPARE(b.c.current(), b.acme);
+        QVERIFY(!b.acme->isSignedIn());
+        QTRY_VERIFY(focused(fieldOf(b.acme)));
 
         // Removing one: the workspace shown instead.
-        third->removeAction->trigger();
-        QVERIFY(wt::pressButton(QStringLiteral("Yes")));
-        Workspace *shown = b.dlg.currentWs();
+        b.c.window.strip()->openMenu(third, b.button(third)->mapToGlobal(QPoint(4, 4)));
+        QAction *remove = ct::entry(b.c.window.strip()->menu(), QStringLiteral("Remove"));
+        QVERIFY(remove && remove->isEnabled());
+        b.c.window.strip()->menu()->close();
+        remove->trigger();
+        QVERIFY(ct::pressButton(QStringLiteral("Yes")));
+        WorkspaceSession *shown = b.c.current();
         QVERIFY(shown && shown != third);
-        QTRY_VERIFY(wt::signInSession(shown)->workspaceEdit->hasFocus());
+        QTRY_VERIFY(focused(fieldOf(shown)));
     }
 
     void pageGoingAwayHandsTheFocusOn()
     {
-        ConnectDialog dlg;
-        dlg.show();
-        QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        Workspace *ws = dlg.currentWs();
-        Session *s = wt::signInSession(ws);
+        QVERIFY(simcloud::write(simcloud::defaultRobots()));
+        ct::Console c;
+        QVERIFY(QTest::qWaitForWindowActive(&c.window));
+        SignInPage *page = c.signInPage();
         // The window opens in the Workspace field.
-        QTRY_VERIFY(s->workspaceEdit->hasFocus());
-        wt::fill(s, wt::kAcme);
-        s->passwordEdit->setFocus();
-        ws->credentials = std::make_unique<Credentials>(Credentials{wt::kAcme, wt::kIdentity, wt::kPassword});
-        RobotInfo robot{QStringLiteral("r1"), QStringLiteral("Invoice Bot")};
-        ConsoleTestAccess::robotsListed(dlg, s, {&robot});
+        QTRY_VERIFY(page->workspaceField()->hasFocus());
+        ct::fillForm(c, simcloud::kHost, simcloud::kIdentity, simcloud::kPassword);
+        page->passwordField()->setFocus();
+        QTRY_VERIFY(page->passwordField()->hasFocus());
+        QTest::keyClick(page->passwordField(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(c.current()->isSignedIn(), 30000);
         // Signed in, the form is gone: the robot list has the focus.
-        QTRY_VERIFY(ws->tree->hasFocus());
+        QVERIFY(c.window.shownTree());
+        QTRY_VERIFY(c.window.shownTree()->hasFocus());
     }
 
     void tabOrderFollowsTheWindow()
     {
         Board b;
-        Workspace *later = ConsoleTestAccess::addConnect(b.dlg, -1);
-        // A workspace put back in first place (as after a sign-out) is first in the strip.
-        Workspace *first = ConsoleTestAccess::addConnect(b.dlg, 1);
-        ConsoleTestAccess::handleWSClicked(b.dlg, b.acme->id);
-        b.dlg.show();
-        QVERIFY(QTest::qWaitForWindowActive(&b.dlg));
-        Session *s = b.showLog({QStringLiteral("line")});
-        QCoreApplication::processEvents();   // the order is set once the window has settled
-
-        auto *titlebar = b.dlg.findChild<Titlebar *>();
-        const QList<QWidget *> chain = tabChain(&b.dlg, titlebar->minimizeButton());
+        QVERIFY(b.ready);
+        WorkspaceSession *later = b.c.model.addWorkspace(-1);
+        // A workspace put in first place is first in the strip, and in the tab order.
+        WorkspaceSession *first = b.c.model.addWorkspace(0);
+        QVERIFY(QTest::qWaitForWindowActive(&b.c.window));
+        LogPage *page = b.showLog({QStringLiteral("line")});
+        QVERIFY(page);
+        auto *titlebar = qobject_cast<Titlebar *>(b.c.window.titleBar());
         const QList<QWidget *> expected{
             titlebar->minimizeButton(),
             titlebar->maximizeButton(),
             titlebar->closeButton(),
-            b.dlg.findChild<QWidget *>(QStringLiteral("add_workspace")),
-            workspaceButton(first),
-            workspaceButton(b.acme),
-            workspaceButton(later),
-            b.acme->tree,
-            b.search(s),
-            byToolTip(s->logPage, QStringLiteral("Word match")),
-            byToolTip(s->logPage, QStringLiteral("Case sensitive")),
-            byToolTip(s->logPage, QStringLiteral("Clear Logs")),
-            s->logView,
+            b.c.window.strip()->addButton(),
+            b.button(first),
+            b.button(b.acme),
+            b.button(later),
+            b.tree,
+            page->searchField(),
+            page->wordMatchButton(),
+            page->caseSensitiveButton(),
+            page->clearButton(),
+            page->view(),
         };
-        QStringList got;
-        for (QWidget *w : chain)
-            got << (w->accessibleName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->accessibleName());
-        QCOMPARE(chain.size(), expected.size());
-        for (int i = 0; i < expected.size(); ++i)
-            QVERIFY2(chain.at(i) == expected.at(i), qPrintable(got.join(QStringLiteral(", "))));
+        // The order is set once the window has settled.
+        QTRY_COMPARE(tabChain(&b.c.window, titlebar->minimizeButton()), expected);
     }
 
     void dialogsCarryTheirText()
     {
-        ConnectDialog dlg;
-        QDialog *notice = dlg.showNotice(0, QStringLiteral("Not Found"), QStringLiteral("Cannot find \"<b>x</b>\"."));
+        ct::Console c;
+        QDialog *notice =
+            c.window.showNotice(NoticeKind::Error, QStringLiteral("Not Found"), QStringLiteral("Cannot find \"<b>x</b>\"."));
         QVERIFY(notice);
         QCOMPARE(accessibleName(notice), QStringLiteral("Not Found"));
         QCOMPARE(accessibleDescription(notice), QStringLiteral("Cannot find \"<b>x</b>\"."));
         QCOMPARE(int(accessibleRole(notice)), int(QAccessible::Dialog));
-        dlg.askQuestion(2, QStringLiteral("Remove Workspace"), QStringLiteral("Do you want to continue?"), {});
+        c.window.askQuestion(NoticeKind::Warning, QStringLiteral("Remove Workspace"),
+                             QStringLiteral("Do you want to continue?"), [](bool) {});
         QDialog *question = nullptr;
-        for (QDialog *d : wt::openDialogs()) {
+        for (QDialog *d : ct::openDialogs()) {
             if (d != notice)
                 question = d;
         }
@@ -492,8 +537,10 @@ private slots:
         QCOMPARE(accessibleName(question), QStringLiteral("Remove Workspace"));
         QCOMPARE(accessibleDescription(question), QStringLiteral("Do you want to continue?"));
         // Its buttons are named by their texts.
-        for (QAbstractButton *button : question->findChildren<QAbstractButton *>())
-            QVERIFY(!accessibleName(button).isEmpty());
+        const auto buttons = question->findChildren<QAbstractButton *>();
+        QVERIFY(!buttons.isEmpty());
+        for (QAbstractButton *button : buttons)
+            QCOMPARE(accessibleName(button), button->text());
     }
 };
 

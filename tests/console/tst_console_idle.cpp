@@ -10,7 +10,7 @@
 #include <QStyleHints>
 #include <QTimer>
 
-#include "workspacefixture.h"
+#include "consolefixture.h"
 
 namespace {
 
@@ -109,15 +109,10 @@ class TestConsoleIdle : public QObject
 private slots:
     void init()
     {
-        wt::demoStandIns();
-        wt::resetHome();
-        ConsoleTestAccess::setArguments(std::nullopt);
+        ct::demoStandIns();
+        ct::resetHome();
     }
-    void cleanup()
-    {
-        ConsoleTestAccess::setArguments(std::nullopt);
-        wt::closeAllDialogs();
-    }
+    void cleanup() { ct::closeAllDialogs(); }
 
     // The issue as users met it: signed in at login, with the console shown
     // and then closed, the sign-in form's caret blinked on for ever.
@@ -134,20 +129,20 @@ private slots:
 
 void TestConsoleIdle::autoStartSignInLeavesNoCaretBehind()
 {
-    wt::storeEntries({{wt::kAcme, wt::kIdentity, wt::kPassword, {kInvoiceBot}}});
-    ConsoleTestAccess::setArguments(QStringList{QStringLiteral("carrowvane-tray"), QStringLiteral("--auto-start")});
-    ConnectDialog dlg;
+    ct::storeEntries({{ct::kAcme, ct::kIdentity, ct::kPassword, {kInvoiceBot}}});
+    ct::Console c(true);
+    ConnectDialog &dlg = c.window;
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    Workspace *ws = dlg.currentWs();
-    QVERIFY(wt::waitSignedIn(ws));
-    QTRY_VERIFY_WITH_TIMEOUT(ws->session(kInvoiceBot) && ws->session(kInvoiceBot)->connected, 30000);
-    Session *signIn = wt::signInSession(ws);
-    QVERIFY(!signIn->workspaceEdit->isVisible());
+    WorkspaceSession *ws = c.current();
+    QTRY_VERIFY_WITH_TIMEOUT(ws->isSignedIn(), 30000);
+    QVERIFY(ct::waitConnected(ws, kInvoiceBot));
+    QLineEdit *field = c.signInPage()->workspaceField();
+    QVERIFY(!field->isVisible());
 
     TimerWatch watch;
     // Shown (the window manager's part: on this bare server it is never activated).
     QVERIFY2(focusOnDisplay(dlg), qPrintable(describeFocus(dlg)));
-    QVERIFY(!signIn->workspaceEdit->hasFocus());
+    QVERIFY(!field->hasFocus());
     QStringList repeating = watch.repeating();
     QVERIFY2(repeating.isEmpty(), qPrintable(repeating.join(QStringLiteral("; "))));
 
@@ -160,10 +155,11 @@ void TestConsoleIdle::autoStartSignInLeavesNoCaretBehind()
 
 void TestConsoleIdle::closedConsoleIsQuiet()
 {
-    ConnectDialog dlg;
+    ct::Console c;
+    ConnectDialog &dlg = c.window;
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    Session *s = wt::signInSession(dlg.currentWs());
-    QCOMPARE(dlg.focusWidget(), s->workspaceEdit.data());
+    QLineEdit *field = c.signInPage()->workspaceField();
+    QCOMPARE(dlg.focusWidget(), field);
 
     TimerWatch watch;
     QStringList repeating = watch.repeating();
@@ -177,11 +173,11 @@ void TestConsoleIdle::closedConsoleIsQuiet()
     // Opened again, the form is ready to type in as before.
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    QCOMPARE(dlg.focusWidget(), s->workspaceEdit.data());
+    QCOMPARE(dlg.focusWidget(), field);
     dlg.activateWindow();
     if (!QTest::qWaitForWindowActive(&dlg))
         QSKIP("this X server activates no window");
-    QTRY_VERIFY(s->workspaceEdit->hasFocus());
+    QTRY_VERIFY(field->hasFocus());
     // The caret of the active window's field blinks, as in any program.
     repeating = watch.repeating();
     QVERIFY2(repeating.size() == 1 && repeating.first().contains(QLatin1String("of QLineEdit \"Workspace\"")),
@@ -190,16 +186,15 @@ void TestConsoleIdle::closedConsoleIsQuiet()
 
 void TestConsoleIdle::signInWhileClosedHandsTheFocusOn()
 {
-    wt::storeEntries({{wt::kAcme, wt::kIdentity, wt::kPassword, {}}});
-    ConsoleTestAccess::setArguments(QStringList{QStringLiteral("carrowvane-tray"), QStringLiteral("--auto-start")});
-    ConnectDialog dlg;
+    ct::storeEntries({{ct::kAcme, ct::kIdentity, ct::kPassword, {}}});
+    ct::Console c(true);
+    ConnectDialog &dlg = c.window;
     dlg.doHide();   // closed at once, as a user does at login
-    Workspace *ws = dlg.currentWs();
-    Session *signIn = wt::signInSession(ws);
-    QCOMPARE(dlg.focusWidget(), signIn->workspaceEdit.data());
-    QVERIFY(wt::waitSignedIn(ws));
+    WorkspaceSession *ws = c.current();
+    QCOMPARE(dlg.focusWidget(), c.signInPage()->workspaceField());
+    QTRY_VERIFY_WITH_TIMEOUT(ws->isSignedIn(), 30000);
     QVERIFY2(focusOnDisplay(dlg), qPrintable(describeFocus(dlg)));
-    QCOMPARE(dlg.focusWidget(), static_cast<QWidget *>(ws->tree.data()));
+    QCOMPARE(dlg.focusWidget(), static_cast<QWidget *>(c.tree(ws)));
 
     TimerWatch watch;
     const QStringList repeating = watch.repeating();
@@ -209,33 +204,33 @@ void TestConsoleIdle::signInWhileClosedHandsTheFocusOn()
     dlg.activateWindow();
     if (!QTest::qWaitForWindowActive(&dlg))
         QSKIP("this X server activates no window");
-    QTRY_VERIFY(ws->tree->hasFocus());
+    QTRY_VERIFY(c.tree(ws)->hasFocus());
 }
 
 void TestConsoleIdle::busyAnimationRestsWhileClosed()
 {
     // A runner that asks for the password and then says nothing more.
-    wt::Script script(R"(out {"status":"waiting_input","level":"info","msg":"Password","time":"t"}\n)" "\n"
+    ct::Script script(R"(out {"status":"waiting_input","level":"info","msg":"Password","time":"t"}\n)" "\n"
                       "expect carrowvane\nhang\n");
-    wt::storeEntries({{wt::kAcme, wt::kIdentity, wt::kPassword, {}}});
-    ConsoleTestAccess::setArguments(QStringList{QStringLiteral("carrowvane-tray"), QStringLiteral("--auto-start")});
-    ConnectDialog dlg;
+    ct::storeEntries({{ct::kAcme, ct::kIdentity, ct::kPassword, {}}});
+    ct::Console c(true);
+    ConnectDialog &dlg = c.window;
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    Session *s = wt::signInSession(dlg.currentWs());
-    QVERIFY(wt::isSpinning(s));
-    QCOMPARE(s->signInButton->movie()->state(), QMovie::Running);
+    SignInPage *s = c.signInPage();
+    QVERIFY(ct::isSpinning(s));
+    QCOMPARE(s->signInButton()->movie()->state(), QMovie::Running);
 
     dlg.doHide();
-    QVERIFY(wt::isSpinning(s));   // still signing in
-    QSignalSpy frames(s->signInButton->movie(), &QMovie::frameChanged);
+    QVERIFY(ct::isSpinning(s));   // still signing in
+    QSignalSpy frames(s->signInButton()->movie(), &QMovie::frameChanged);
     TimerWatch watch;
     const QStringList repeating = watch.repeating();
     QVERIFY2(repeating.isEmpty(), qPrintable(repeating.join(QStringLiteral("; "))));
     QCOMPARE(frames.count(), 0);
 
     dlg.show();
-    QVERIFY(wt::isSpinning(s));
-    QCOMPARE(s->signInButton->movie()->state(), QMovie::Running);
+    QVERIFY(ct::isSpinning(s));
+    QCOMPARE(s->signInButton()->movie()->state(), QMovie::Running);
     QTRY_VERIFY(frames.count() > 0);
 }
 

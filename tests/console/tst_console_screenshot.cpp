@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QtTest>
 
-#include "workspacefixture.h"
+#include "consolefixture.h"
 
 namespace {
 
@@ -35,37 +35,38 @@ private slots:
 
 void TestScreenshot::signedInConsole()
 {
-    wt::demoStandIns();
-    wt::resetHome();
-    ConnectDialog dlg;
+    ct::demoStandIns();
+    ct::resetHome();
+    ct::Console c;
+    ConnectDialog &dlg = c.window;
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    Workspace *ws = dlg.currentWs();
-    Session *s = wt::signInSession(ws);
-    wt::fill(s, QStringLiteral("acme"));
+    WorkspaceSession *ws = c.current();
+    ct::fillForm(c, QStringLiteral("acme"), ct::kIdentity, ct::kPassword);
     const QString dir = qEnvironmentVariable("CV_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {
         QDir().mkpath(dir);
         QVERIFY(dlg.grab().save(QDir(dir).filePath(QStringLiteral("console-sign-in.png"))));
     }
-    emit s->workspaceEdit->returnPressed();
-    QVERIFY(wt::waitSignedIn(ws));
+    QTest::keyClick(c.signInPage()->workspaceField(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(ws->isSignedIn(), 30000);
     QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
     // Let the layout settle on the signed-in page.
-    QTRY_VERIFY(s->noRobotsPage->isVisible() && s->noRobotsPage->width() > 300);
+    QWidget *page = c.window.pages()->noRobotsPage();
+    QTRY_VERIFY(page && page->isVisible() && page->width() > 300);
     QCoreApplication::processEvents();
 
     const QImage shot = dlg.grab().toImage();
     QVERIFY(!shot.isNull());
-    Ui::ConnectDialog *ui = ConsoleTestAccess::ui(dlg);
+    Ui::ConnectDialog *ui = dlg.form();
     if (!dir.isEmpty()) {
         QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("console-signed-in.png"))));
     }
     QVERIFY(near(colourAt(shot, &dlg, ui->versionText->parentWidget(), QPoint(4, 4)), QColor("#202225")));
-    QVERIFY(near(colourAt(shot, &dlg, s->noRobotsPage, QPoint(8, 8)), QColor("#36393f")));
+    QVERIFY(near(colourAt(shot, &dlg, page, QPoint(8, 8)), QColor("#36393f")));
     // The robots column with its transparent tree.
     QVERIFY(!ui->tabBarWidget->isHidden());
-    QVERIFY(near(colourAt(shot, &dlg, ws->tree, QPoint(ws->tree->width() - 4, ws->tree->height() - 4)),
-                 QColor("#32353b")));
+    RobotTree *tree = c.tree(ws);
+    QVERIFY(near(colourAt(shot, &dlg, tree, QPoint(tree->width() - 4, tree->height() - 4)), QColor("#32353b")));
 }
 
 QTEST_MAIN(TestScreenshot)

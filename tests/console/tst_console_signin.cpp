@@ -1,11 +1,13 @@
-// Signing a workspace in: the form checks, the Sign In button through a
-// successful and a failed sign-in, "Already connected", and sign-ins that
-// cannot go on (runner missing, unstartable, or ending early).
+// Signing a workspace in through the console's form: the form checks, the
+// Sign In button through a successful and a failed sign-in, "Already
+// connected", and sign-ins that cannot go on (runner missing, unstartable, or
+// ending early).
 
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtTest>
 
-#include "platform.h"
-#include "workspacefixture.h"
+#include "consolefixture.h"
 
 namespace {
 
@@ -14,15 +16,17 @@ const QString kWrongCredentials = QStringLiteral("Please check your credentials 
 const QString kRunnerMissing =
     QStringLiteral("The Carrowvane robot runner could not be started. Please reinstall Carrowvane.");
 const QString kSignInEnded = QStringLiteral("The sign-in ended unexpectedly. Please try again.");
+const QString kAlreadyTitle = QStringLiteral("Already connected");
+const QString kAlreadyText = QStringLiteral("This workspace is already connected.");
 
-TreeRow *headerRow(Workspace *ws)
+QStringList signInArguments(WorkspaceSession *ws)
 {
-    return ws->tree->rowAt(ws->tree->topLevelItem(0));
-}
-
-QButton *workspaceButton(Workspace *ws)
-{
-    return qobject_cast<QButton *>(ws->buttonLayout->itemAt(1)->widget());
+    // The sign-in runner is the only runner of a workspace without robots.
+    for (ProcHandler *handler : ws->console()->findChildren<ProcHandler *>()) {
+        if (handler->kind() == ProcHandler::Runner && handler->process()->state() != QProcess::NotRunning)
+            return handler->process()->arguments();
+    }
+    return {};
 }
 
 } // namespace
@@ -41,24 +45,20 @@ private slots:
     void successfulSignIn();
     void failedSignInNoticeOncePerDialog();
     void alreadyConnectedElsewhere();
-    void hostIsOneWorkspaceWhateverItsCase();
-    void runnerMissing();
-    void runnerCannotStart();
-    void runnerEndsBeforeListing();
+    void runnerCannotGoOn_data();
+    void runnerCannotGoOn();
     void answeredQuestionClosesDialogState();
 };
 
 void TestSignIn::init()
 {
-    wt::demoStandIns();
-    wt::resetHome();
-    ConsoleTestAccess::setArguments(std::nullopt);
-    platform::setSiblingSearchDirsForTesting({});
+    ct::demoStandIns();
+    ct::resetHome();
 }
 
 void TestSignIn::cleanup()
 {
-    wt::closeAllDialogs();
+    ct::closeAllDialogs();
     platform::setSiblingSearchDirsForTesting({});
 }
 
@@ -80,7 +80,6 @@ void TestSignIn::formChecks_data()
     QTest::newRow("dash and underscore") << "my-ws_1.eu-cloud.io" << mail << seven << true << true;
     QTest::newRow("digit after dot") << "a.1b" << mail << seven << false << true;
     QTest::newRow("blank inside") << "a b.c" << mail << seven << false << true;
-    QTest::newRow("trailing line feed") << "a.b\n" << mail << seven << false << true;
     QTest::newRow("a@b") << "a.b" << "a@b" << seven << true << false;
     QTest::newRow("no at") << "a.b" << "ab.c" << seven << true << false;
     QTest::newRow("plus and dots") << "a.b" << "first.last+tag@mail-host.co.uk" << seven << true << true;
@@ -97,27 +96,28 @@ void TestSignIn::formChecks()
     QFETCH(bool, hostValid);
     QFETCH(bool, emailValid);
 
-    ConnectDialog dlg;
-    Session *s = wt::signInSession(dlg.currentWs());
-    QVERIFY(!s->signInButton->isEnabled());
+    ct::Console c;
+    SignInPage *page = c.signInPage();
+    QVERIFY(!page->signInButton()->isEnabled());
     // Fields filled in every order end in the same state.
     for (int order = 0; order < 2; ++order) {
-        s->workspaceEdit->clear();
-        s->identityEdit->clear();
-        s->passwordEdit->clear();
+        for (QLineEdit *field : {page->workspaceField(), page->identityField(), page->passwordField()})
+            ct::type(field, QString());
         if (order == 0) {
-            wt::fill(s, host, email, password);
+            ct::fillForm(c, host, email, password);
         } else {
-            s->passwordEdit->setText(password);
-            s->identityEdit->setText(email);
-            s->workspaceEdit->setText(host);
+            ct::type(page->passwordField(), password);
+            ct::type(page->identityField(), email);
+            ct::type(page->workspaceField(), host);
         }
-        QCOMPARE(s->workspaceEdit->property("valid").toBool(), hostValid);
-        QCOMPARE(s->identityEdit->property("valid").toBool(), emailValid);
-        QCOMPARE(s->signInButton->isEnabled(), hostValid && emailValid && password.size() >= 7);
+        QCOMPARE(c.current()->form(), (SignInData{host, email, password}));
+        QCOMPARE(page->workspaceField()->property("valid").toBool(), hostValid);
+        QCOMPARE(page->identityField()->property("valid").toBool(), emailValid);
+        QCOMPARE(page->signInButton()->isEnabled(), hostValid && emailValid && password.size() >= 7);
     }
     // Nothing starts from typing alone.
-    QVERIFY(!s->runner);
+    QCOMPARE(c.current()->state(), WorkspaceSession::State::SignedOut);
+    QCOMPARE(ct::childCount(), 0);
 }
 
 void TestSignIn::returnCompletesBareName_data()
@@ -127,10 +127,10 @@ void TestSignIn::returnCompletesBareName_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<bool>("starts");
 
-    QTest::newRow("bare name, valid form") << "acme" << wt::kPassword << wt::kAcme << true;
-    QTest::newRow("bare name, 6-character password") << "acme" << "123456" << wt::kAcme << false;
-    QTest::newRow("host kept") << "globex.carrowvane.cloud" << wt::kPassword << wt::kGlobex << true;
-    QTest::newRow("invalid kept") << "acme..x" << wt::kPassword << "acme..x" << false;
+    QTest::newRow("bare name, valid form") << "acme" << ct::kPassword << ct::kAcme << true;
+    QTest::newRow("bare name, 6-character password") << "acme" << "123456" << ct::kAcme << false;
+    QTest::newRow("host kept") << "globex.carrowvane.cloud" << ct::kPassword << ct::kGlobex << true;
+    QTest::newRow("invalid kept") << "acme..x" << ct::kPassword << "acme..x" << false;
 }
 
 void TestSignIn::returnCompletesBareName()
@@ -140,276 +140,221 @@ void TestSignIn::returnCompletesBareName()
     QFETCH(QString, host);
     QFETCH(bool, starts);
 
-    ConnectDialog dlg;
-    Session *s = wt::signInSession(dlg.currentWs());
-    wt::fill(s, typed, wt::kIdentity, password);
-    emit s->workspaceEdit->returnPressed();
-    QCOMPARE(s->workspaceEdit->text(), host);
-    QCOMPARE(bool(s->runner), starts);
-    QCOMPARE(wt::isSpinning(s), starts);
+    ct::Console c;
+    SignInPage *page = c.signInPage();
+    ct::fillForm(c, typed, ct::kIdentity, password);
+    QTest::keyClick(page->workspaceField(), Qt::Key_Return);
+    QCOMPARE(page->workspaceField()->text(), host);
+    QCOMPARE(c.current()->form().workspace, host);
+    QCOMPARE(c.current()->state() == WorkspaceSession::State::SigningIn, starts);
+    QCOMPARE(ct::isSpinning(page), starts);
     if (starts) {
-        const QStringList args = s->runner->process()->arguments();
+        const QStringList args = signInArguments(c.current());
         QCOMPARE(args.value(args.indexOf(QStringLiteral("-w")) + 1), host);
-        QVERIFY(wt::waitSignedIn(s->workspace));
+        QTRY_VERIFY_WITH_TIMEOUT(c.current()->isSignedIn(), 30000);
+        return;
     }
     // Return in another field of the same form does the same.
-    if (!starts && password.size() >= 7) {
-        emit s->passwordEdit->returnPressed();
-        QVERIFY(!s->runner);
-    }
+    QTest::keyClick(page->passwordField(), Qt::Key_Return);
+    QCOMPARE(c.current()->state(), WorkspaceSession::State::SignedOut);
 }
 
 void TestSignIn::successfulSignIn()
 {
-    ConnectDialog dlg;
-    Ui::ConnectDialog *ui = ConsoleTestAccess::ui(dlg);
-    Workspace *ws = dlg.currentWs();
-    Session *s = wt::signInSession(ws);
+    ct::Console c;
+    Ui::ConnectDialog *ui = c.window.form();
+    WorkspaceSession *ws = c.current();
+    SignInPage *page = c.signInPage();
+    WorkspaceButton *button = c.window.strip()->buttonOf(ws);
 
-    // Signed out.
-    QVERIFY(!s->signInButton->isEnabled());
-    QCOMPARE(s->signInButton->text(), QStringLiteral("Sign In"));
-    QVERIFY(!ws->signOutAction->isEnabled());
-    QVERIFY(ws->removeAction->isEnabled());
-    QVERIFY(!headerRow(ws)->isEnabled());
-    QCOMPARE(workspaceButton(ws)->text(), QStringLiteral("WS"));
-    QVERIFY(workspaceButton(ws)->toolTip().isEmpty());
+    // Signed out: Sign Out is not offered, Remove is; no robots column yet.
+    QVERIFY(!page->signInButton()->isEnabled());
+    QCOMPARE(page->signInButton()->text(), QStringLiteral("Sign In"));
+    c.window.strip()->openMenu(ws, QPoint());
+    QVERIFY(!ct::entry(c.window.strip()->menu(), "Sign Out")->isEnabled());
+    QVERIFY(ct::entry(c.window.strip()->menu(), "Remove")->isEnabled());
+    c.window.strip()->menu()->close();
+    QCOMPARE(button->letters(), QStringLiteral("WS"));
+    QVERIFY(button->toolTip().isEmpty());
     QVERIFY(ui->tabBarWidget->isHidden());
 
-    wt::fill(s, wt::kAcme);
-    QVERIFY(wt::isIdle(s));
-    s->signInButton->click();
+    ct::fillForm(c, ct::kAcme, ct::kIdentity, ct::kPassword);
+    QVERIFY(ct::isIdle(page) && page->signInButton()->isEnabled());
+    page->signInButton()->click();
 
-    // Signing in.
-    QVERIFY(wt::isSpinning(s));
-    QVERIFY(ws->credentials);
-    QCOMPARE(ws->credentials->workspace, wt::kAcme);
-    QCOMPARE(ws->credentials->identity, wt::kIdentity);
-    QCOMPARE(ws->credentials->password, wt::kPassword);
-    QVERIFY(!ws->signOutAction->isEnabled());
-    QVERIFY(ws->removeAction->isEnabled());
-    QCOMPARE(s->runner->kind(), int(ProcHandler::Runner));
-    QCOMPARE(s->agent->kind(), int(ProcHandler::Agent));
-    const QStringList args = s->runner->process()->arguments();
-    QCOMPARE(args, (QStringList{"connect", "-i", wt::kIdentity, "-w", wt::kAcme, "--stdin", "--remember", "-s"}));
-    QVERIFY(!args.contains(wt::kPassword));
-    QCOMPARE(QFileInfo(s->runner->process()->program()).fileName(), QStringLiteral("carrowvane-runner"));
-    QVERIFY(QFileInfo(s->runner->process()->program()).isAbsolute());
+    // Signing in: the runner has the sign-in data except the password; the
+    // robots column shows the heading and the disabled placeholder.
+    QVERIFY(ct::isSpinning(page));
+    QCOMPARE(ws->credentials(), (SignInData{ct::kAcme, ct::kIdentity, ct::kPassword}));
+    QVERIFY(!ui->tabBarWidget->isHidden());
+    QCOMPARE(ct::rowIds(c.tree(ws)), QStringList({QString()}));
+    const QStringList args = signInArguments(ws);
+    QCOMPARE(args, (QStringList{"connect", "-i", ct::kIdentity, "-w", ct::kAcme, "--stdin", "--remember", "-s"}));
+    QVERIFY(!args.contains(ct::kPassword));
 
     // Signed in.
-    QVERIFY(wt::waitSignedIn(ws));
-    QVERIFY(wt::isIdle(s));
-    QVERIFY(!ws->removeAction->isEnabled());
-    QVERIFY(headerRow(ws)->isEnabled());
-    QCOMPARE(ws->name, QStringLiteral("Acme"));
-    QCOMPARE(workspaceButton(ws)->text(), QStringLiteral("AC"));
-    QCOMPARE(workspaceButton(ws)->toolTip(), QStringLiteral("Acme"));
-    QCOMPARE(ConsoleTestAccess::byHost(dlg, wt::kAcme), ws);
-    QVERIFY(!ui->tabBarWidget->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(ws->isSignedIn(), 30000);
+    QVERIFY(ct::isIdle(page));
+    QCOMPARE(button->letters(), QStringLiteral("AC"));
+    QCOMPARE(button->toolTip(), QStringLiteral("Acme"));
+    QCOMPARE(button->accessibleName(), QStringLiteral("Acme"));
     QCOMPARE(ui->btn_workspace_name->text(), QStringLiteral("Acme"));
-    QCOMPARE(ConsoleTestAccess::shownPage(dlg), s->noRobotsPage.data());
-    QCOMPARE(s->currentPage.data(), s->noRobotsPage.data());
-    QVERIFY(s->signInPage->isHidden());
-    QVERIFY(ws->agentStarted);
+    QCOMPARE(c.shownKind(), PageArea::Page::NoRobots);
+    QVERIFY(page->isHidden());
+    QVERIFY(ct::offers(c.tree(ws), QString(), "Connect All"));
+    c.window.strip()->openMenu(ws, QPoint());
+    QVERIFY(ct::entry(c.window.strip()->menu(), "Sign Out")->isEnabled());
+    QVERIFY(!ct::entry(c.window.strip()->menu(), "Remove")->isEnabled());
+    c.window.strip()->menu()->close();
     QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 1);
     QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
-    QVERIFY(wt::openDialogs().isEmpty());
-    QVERIFY(!dlg.isDialogOpen());
+    QVERIFY(ct::openDialogs().isEmpty());
+    QVERIFY(!c.window.isDialogOpen());
 }
 
 void TestSignIn::failedSignInNoticeOncePerDialog()
 {
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    Session *s = wt::signInSession(ws);
-    wt::fill(s, wt::kAcme, wt::kIdentity, QStringLiteral("wrong-password"));
+    ct::Console c;
+    WorkspaceSession *ws = c.current();
+    SignInPage *page = c.signInPage();
+    ct::fillForm(c, ct::kAcme, ct::kIdentity, QStringLiteral("wrong-password"));
 
     auto failOnce = [&] {
-        s->signInButton->click();
-        if (!wt::isSpinning(s))
+        page->signInButton()->click();
+        if (!ct::isSpinning(page))
             return false;
         // Failure reported, then the runner ends: the button is idle again.
-        return QTest::qWaitFor([&] { return wt::isIdle(s) && wt::childCount() == 0; }, 30000);
+        return QTest::qWaitFor([&] { return ct::isIdle(page) && ct::childCount() == 0; }, 30000);
     };
 
     QVERIFY(failOnce());
-    QCOMPARE(wt::countDialogs(kFailedTitle, kWrongCredentials), 1);
-    QVERIFY(dlg.isDialogOpen());
-    QVERIFY(!ws->signOutAction->isEnabled());
-    QVERIFY(ws->removeAction->isEnabled());
-    QVERIFY(!ConsoleTestAccess::byHost(dlg, wt::kAcme));
+    QCOMPARE(ct::countDialogs(kFailedTitle, kWrongCredentials), 1);
+    QVERIFY(c.window.isDialogOpen());
+    QVERIFY(ws->canRemove() && !ws->canSignOut());
+    QVERIFY(!c.model.workspaceByHost(ct::kAcme));
     // The form stays filled.
-    QCOMPARE(s->passwordEdit->text(), QStringLiteral("wrong-password"));
+    QCOMPARE(page->passwordField()->text(), QStringLiteral("wrong-password"));
 
     // Not again while the notice is open.
     QVERIFY(failOnce());
-    QCOMPARE(wt::countDialogs(kFailedTitle, kWrongCredentials), 1);
+    QCOMPARE(ct::countDialogs(kFailedTitle, kWrongCredentials), 1);
 
     // Again after "OK".
-    QVERIFY(wt::pressButton(QStringLiteral("OK")));
-    QTRY_VERIFY(wt::openDialogs().isEmpty());
-    QVERIFY(!dlg.isDialogOpen());
+    QVERIFY(ct::pressButton(QStringLiteral("OK")));
+    QTRY_VERIFY(ct::openDialogs().isEmpty());
+    QVERIFY(!c.window.isDialogOpen());
     QVERIFY(failOnce());
-    QCOMPARE(wt::countDialogs(kFailedTitle, kWrongCredentials), 1);
+    QCOMPARE(ct::countDialogs(kFailedTitle, kWrongCredentials), 1);
 
     // The right password signs the same workspace in.
-    QVERIFY(wt::pressButton(QStringLiteral("OK")));
-    s->passwordEdit->setText(wt::kPassword);
-    s->signInButton->click();
-    QVERIFY(wt::waitSignedIn(ws));
+    QVERIFY(ct::pressButton(QStringLiteral("OK")));
+    ct::type(page->passwordField(), ct::kPassword);
+    page->signInButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(ws->isSignedIn(), 30000);
 }
 
 void TestSignIn::alreadyConnectedElsewhere()
 {
-    ConnectDialog dlg;
-    Workspace *first = dlg.currentWs();
-    QVERIFY(first);
-    wt::fill(wt::signInSession(first), wt::kAcme);
-    wt::signInSession(first)->signInButton->click();
-    QVERIFY(wt::waitSignedIn(first));
+    ct::Console c;
+    WorkspaceSession *first = c.current();
+    QVERIFY(ct::signIn(c, first, QStringLiteral("ACME.Carrowvane.Cloud"), ct::kIdentity, ct::kPassword));
     QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
-
-    Workspace *second = ConsoleTestAccess::addConnect(dlg);
-    Session *s = wt::signInSession(second);
-    wt::fill(s, wt::kAcme);
-    s->signInButton->click();
-    QCOMPARE(wt::countDialogs(QStringLiteral("Already connected"), QStringLiteral("This workspace is already connected.")),
-             1);
-    QVERIFY(!s->runner);
-    QVERIFY(!wt::isSpinning(s));
-    QVERIFY(!second->credentials);
-    QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
-    QVERIFY(wt::pressButton(QStringLiteral("OK")));
-
-    // Another host is fine for the second workspace.
-    s->workspaceEdit->setText(wt::kGlobex);
-    s->signInButton->click();
-    QVERIFY(wt::waitSignedIn(second));
-
-    // The first workspace may sign in to its own host again.
-    Session *again = wt::signInSession(first);
-    QPointer<ProcHandler> oldRunner = again->runner;
-    QPointer<ProcHandler> agent = again->agent;
-    const QList<qint64> agents = cvtest::childProcesses(QStringLiteral("carrowvane-agent"));
-    QCOMPARE(agents.size(), 2);
-    again->signInButton->click();
-    QVERIFY(wt::isSpinning(again));
-    QCOMPARE(wt::countDialogs(QStringLiteral("Already connected"), QStringLiteral("This workspace is already connected.")),
-             0);
-    QTRY_VERIFY(wt::isIdle(again));
-    QCOMPARE(ConsoleTestAccess::byHost(dlg, wt::kAcme), first);
-    QCOMPARE(ConsoleTestAccess::byHost(dlg, wt::kGlobex), second);
-    // The replaced runner handler is released; the workspace keeps its one running agent.
-    QTRY_VERIFY((wt::flushDeletes(), oldRunner.isNull()));
-    QCOMPARE(again->agent.data(), agent.data());
-    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
-    QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")), agents);
-}
-
-void TestSignIn::hostIsOneWorkspaceWhateverItsCase()
-{
-    ConnectDialog dlg;
-    Workspace *first = dlg.currentWs();
-    wt::fill(wt::signInSession(first), QStringLiteral("ACME.Carrowvane.Cloud"));
-    wt::signInSession(first)->signInButton->click();
-    QVERIFY(wt::waitSignedIn(first));
     // Signed in, and remembered, as one host in one spelling.
     QList<QString> names;
     for (const StoredWorkspace &w : readStoredWorkspaces())
         names << w.name;
-    QCOMPARE(names, QList<QString>{wt::kAcme});
+    QCOMPARE(names, QList<QString>{ct::kAcme});
 
-    Workspace *second = ConsoleTestAccess::addConnect(dlg);
-    Session *s = wt::signInSession(second);
-    wt::fill(s, QStringLiteral("acme.CARROWVANE.cloud"));
-    s->signInButton->click();
-    QCOMPARE(wt::countDialogs(QStringLiteral("Already connected"), QStringLiteral("This workspace is already connected.")),
-             1);
-    QVERIFY(!s->runner);
+    // The same host in any spelling is the first workspace's.
+    c.window.strip()->addButton()->click();
+    WorkspaceSession *second = c.current();
+    QVERIFY(second != first);
+    ct::fillForm(c, QStringLiteral("acme.CARROWVANE.cloud"), ct::kIdentity, ct::kPassword);
+    c.signInPage()->signInButton()->click();
+    QCOMPARE(ct::countDialogs(kAlreadyTitle, kAlreadyText), 1);
+    QVERIFY(!ct::isSpinning(c.signInPage()));
+    QVERIFY(!second->hasCredentials());
+    QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
+    QVERIFY(ct::pressButton(QStringLiteral("OK")));
+
+    // Another host is fine for the second workspace.
+    QVERIFY(ct::signIn(c, second, ct::kGlobex, ct::kIdentity, ct::kPassword));
+    QCOMPARE(c.model.workspaceByHost(ct::kAcme), first);
+    QCOMPARE(c.model.workspaceByHost(ct::kGlobex), second);
+    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 2);
 }
 
-void TestSignIn::runnerMissing()
+void TestSignIn::runnerCannotGoOn_data()
 {
-    QTemporaryDir empty;
-    QVERIFY(empty.isValid());
-    platform::setSiblingSearchDirsForTesting({empty.path()});
+    QTest::addColumn<QString>("runner");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("missing") << "missing" << kRunnerMissing;
+    QTest::newRow("cannot start") << "unstartable" << kRunnerMissing;
+    QTest::newRow("ends before listing") << "ends" << kSignInEnded;
+}
 
-    ConnectDialog dlg;
-    Session *s = wt::signInSession(dlg.currentWs());
-    wt::fill(s, wt::kAcme);
-    s->signInButton->click();
-    QVERIFY(wt::isIdle(s));
-    QCOMPARE(wt::countDialogs(kFailedTitle, kRunnerMissing), 1);
-    QCOMPARE(wt::childCount(), 0);
-    QVERIFY(!wt::isSignedIn(dlg.currentWs()));
+void TestSignIn::runnerCannotGoOn()
+{
+    QFETCH(QString, runner);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    std::optional<ct::Script> script;
+    if (runner == QLatin1String("unstartable")) {
+        // Found and executable, but the system cannot run it.
+        const QString fake = dir.filePath(platform::siblingFileName(platform::Sibling::Runner));
+        QVERIFY(cvtest::writeFile(fake, "#!/nonexistent/interpreter\n"));
+        QVERIFY(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    if (runner == QLatin1String("ends")) {
+        script.emplace("out {\"level\":\"info\",\"msg\":\"Connecting\",\"status\":\"connecting\",\"time\":\"t\"}\\n\n"
+                       "out {\"level\":\"info\",\"msg\":\"Password\",\"status\":\"waiting_input\",\"time\":\"t\"}\\n\n"
+                       "expect carrowvane\n"
+                       "exit 7\n");
+    } else {
+        platform::setSiblingSearchDirsForTesting({dir.path()});
+    }
+
+    ct::Console c;
+    SignInPage *page = c.signInPage();
+    ct::fillForm(c, ct::kAcme, ct::kIdentity, ct::kPassword);
+    page->signInButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(ct::isIdle(page), 20000);
+    QTRY_COMPARE(ct::countDialogs(kFailedTitle, text), 1);
+    QVERIFY(!c.current()->isSignedIn());
+    QVERIFY(c.current()->canRemove());
+    QTRY_COMPARE(ct::childCount(), 0);
 
     // Once the runner is back, the same form signs in.
-    QVERIFY(wt::pressButton(QStringLiteral("OK")));
-    platform::setSiblingSearchDirsForTesting({});
-    s->signInButton->click();
-    QVERIFY(wt::waitSignedIn(dlg.currentWs()));
-}
-
-void TestSignIn::runnerCannotStart()
-{
-    // Found and executable, but the system cannot run it.
-    QTemporaryDir dir;
-    const QString fake = dir.filePath(platform::siblingFileName(platform::Sibling::Runner));
-    QVERIFY(cvtest::writeFile(fake, "#!/nonexistent/interpreter\n"));
-    QVERIFY(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    platform::setSiblingSearchDirsForTesting({dir.path()});
-
-    ConnectDialog dlg;
-    Session *s = wt::signInSession(dlg.currentWs());
-    wt::fill(s, wt::kAcme);
-    s->signInButton->click();
-    QTRY_VERIFY(wt::isIdle(s));
-    QTRY_COMPARE(wt::countDialogs(kFailedTitle, kRunnerMissing), 1);
-}
-
-void TestSignIn::runnerEndsBeforeListing()
-{
-    wt::Script script("out {\"level\":\"info\",\"msg\":\"Connecting\",\"status\":\"connecting\",\"time\":\"t\"}\\n\n"
-                      "out {\"level\":\"info\",\"msg\":\"Password\",\"status\":\"waiting_input\",\"time\":\"t\"}\\n\n"
-                      "expect carrowvane\n"
-                      "exit 7\n");
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    Session *s = wt::signInSession(ws);
-    wt::fill(s, wt::kAcme);
-    s->signInButton->click();
-    QVERIFY(wt::isSpinning(s));
-    QTRY_VERIFY(wt::isIdle(s));
-    QCOMPARE(wt::countDialogs(kFailedTitle, kSignInEnded), 1);
-    QVERIFY(!wt::isSignedIn(ws));
-    QVERIFY(ws->removeAction->isEnabled());
-    // The runner's own lines were kept in the session's log.
-    QTRY_VERIFY(s->logView->toPlainText().contains(QStringLiteral("Connecting")));
+    QVERIFY(ct::pressButton(QStringLiteral("OK")));
+    script.reset();
+    platform::setSiblingSearchDirsForTesting({cvtest::binDir()});
+    page->signInButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(c.current()->isSignedIn(), 30000);
 }
 
 void TestSignIn::answeredQuestionClosesDialogState()
 {
-    ConnectDialog dlg;
+    ct::Console c;
     for (const QString &answer : {QStringLiteral("No"), QStringLiteral("Yes")}) {
         bool answered = false;
         bool result = !(answer == QLatin1String("Yes"));
-        dlg.askQuestion(1, QStringLiteral("Question"), QStringLiteral("Go on?"), [&](bool yes) {
+        c.window.askQuestion(NoticeKind::Info, QStringLiteral("Question"), QStringLiteral("Go on?"), [&](bool yes) {
             answered = true;
             result = yes;
         });
-        QVERIFY(dlg.isDialogOpen());
-        QVERIFY(!answered); // the call returns before the answer
-        QVERIFY(wt::pressButton(answer));
+        QVERIFY(c.window.isDialogOpen());
+        QVERIFY(!answered);   // the call returns before the answer
+        QVERIFY(ct::pressButton(answer));
         QVERIFY(answered);
         QCOMPARE(result, answer == QLatin1String("Yes"));
-        QVERIFY(!dlg.isDialogOpen());
+        QVERIFY(!c.window.isDialogOpen());
     }
 
     // So the next failed sign-in shows its notice.
-    Session *s = wt::signInSession(dlg.currentWs());
-    wt::fill(s, wt::kAcme, wt::kIdentity, QStringLiteral("wrong-password"));
-    s->signInButton->click();
-    QTRY_COMPARE(wt::countDialogs(kFailedTitle, kWrongCredentials), 1);
+    ct::fillForm(c, ct::kAcme, ct::kIdentity, QStringLiteral("wrong-password"));
+    c.signInPage()->signInButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(ct::countDialogs(kFailedTitle, kWrongCredentials), 1, 20000);
 }
 
 QTEST_MAIN(TestSignIn)

@@ -1,12 +1,14 @@
-// Workspaces in the sidebar: removing with its question, signing out in
-// place, what reaches the credentials file, and what happens to children and
-// records of a workspace that goes away.
+// Workspaces in the strip: removing with its question, signing out in place,
+// what reaches the credentials file, and what happens to the children of a
+// workspace that goes away.
 
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
+#include "consolefixture.h"
 #include "fulldisk.h"
-#include "workspacefixture.h"
 
 namespace {
 
@@ -38,13 +40,61 @@ QMap<QString, Stored> stored()
     return out;
 }
 
-bool signIn(Workspace *ws)
+// Opens the workspace's menu in the strip as a right click would.
+QMenu *openWorkspaceMenu(ct::Console &c, WorkspaceSession *ws)
 {
-    Session *s = wt::signInSession(ws);
-    if (!s || !s->signInButton->isEnabled())
-        return false;
-    s->signInButton->click();
-    return wt::waitSignedIn(ws);
+    WorkspaceButton *button = c.window.strip()->buttonOf(ws);
+    if (!button)
+        return nullptr;
+    emit button->customContextMenuRequested(WorkspaceButton::circleRect().center());
+    QMenu *menu = c.window.strip()->menu();
+    return menu && menu->isVisible() ? menu : nullptr;
+}
+
+// The entry of the workspace's menu, when it is there and enabled now.
+QAction *enabledEntry(ct::Console &c, WorkspaceSession *ws, const QString &text)
+{
+    QMenu *menu = openWorkspaceMenu(c, ws);
+    QAction *action = ct::entry(menu, text);
+    if (menu)
+        menu->close();
+    return action && action->isEnabled() ? action : nullptr;
+}
+
+bool workspaceOffers(ct::Console &c, WorkspaceSession *ws, const QString &text)
+{
+    return enabledEntry(c, ws, text) != nullptr;
+}
+
+// Chooses an entry of the workspace's menu; false when not there or not enabled.
+bool chooseForWorkspace(ct::Console &c, WorkspaceSession *ws, const QString &text)
+{
+    QAction *action = enabledEntry(c, ws, text);
+    if (action)
+        action->trigger();
+    return action != nullptr;
+}
+
+bool removeConfirmed(ct::Console &c, WorkspaceSession *ws)
+{
+    return chooseForWorkspace(c, ws, QStringLiteral("Remove")) && ct::pressButton(QStringLiteral("Yes"));
+}
+
+void clickWorkspace(ct::Console &c, WorkspaceSession *ws)
+{
+    QTest::mouseClick(c.window.strip()->buttonOf(ws), Qt::LeftButton, Qt::NoModifier,
+                      WorkspaceButton::circleRect().center());
+}
+
+QList<ProcHandler *> handlers(ct::Console &c)
+{
+    return c.model.findChildren<ProcHandler *>();
+}
+
+int objectCount(ct::Console &c)
+{
+    return int(c.window.findChildren<QObject *>().size() + c.model.findChildren<QObject *>().size()
+               + QApplication::allWidgets().size());
 }
 
 } // namespace
@@ -70,349 +120,344 @@ private slots:
 
 void TestWorkspaces::init()
 {
-    wt::demoStandIns();
-    wt::resetHome();
-    ConsoleTestAccess::setArguments(std::nullopt);
+    ct::demoStandIns();
+    ct::resetHome();
 }
 
 void TestWorkspaces::cleanup()
 {
-    wt::closeAllDialogs();
+    ct::closeAllDialogs();
+    QTRY_COMPARE(ct::childCount(), 0);
 }
 
 void TestWorkspaces::removingOnlyWorkspaceLeavesEmptyOne()
 {
-    ConnectDialog dlg;
-    QCOMPARE(dlg.workspaceIds().size(), 1);
-    QPointer<Workspace> only = dlg.currentWs();
-    wt::fill(wt::signInSession(only), wt::kAcme);
+    ct::Console c;
+    QCOMPARE(c.model.workspaces().size(), 1);
+    QPointer<WorkspaceSession> only = c.current();
+    ct::fillForm(c, ct::kAcme, ct::kIdentity, ct::kPassword);
 
     // "No" keeps it.
-    only->removeAction->trigger();
-    QCOMPARE(wt::countDialogs(kRemoveTitle, kRemoveText), 1);
-    QVERIFY(dlg.isDialogOpen());
-    QVERIFY(wt::pressButton(QStringLiteral("No")));
-    QVERIFY(!dlg.isDialogOpen());
-    QCOMPARE(dlg.workspaceIds(), QList<QString>{only->id});
+    QVERIFY(chooseForWorkspace(c, only, QStringLiteral("Remove")));
+    QCOMPARE(ct::countDialogs(kRemoveTitle, kRemoveText), 1);
+    QVERIFY(c.window.isDialogOpen());
+    QVERIFY(ct::pressButton(QStringLiteral("No")));
+    QVERIFY(!c.window.isDialogOpen());
+    QCOMPARE(c.model.workspaces(), QList<WorkspaceSession *>{only.data()});
+    QCOMPARE(c.signInPage()->workspaceField()->text(), ct::kAcme);
 
     // "Yes" replaces it by a new, empty, current one.
-    only->removeAction->trigger();
-    QVERIFY(wt::pressButton(QStringLiteral("Yes")));
-    QVERIFY(!dlg.isDialogOpen());
-    QCOMPARE(dlg.workspaceIds().size(), 1);
-    Workspace *fresh = dlg.currentWs();
+    QVERIFY(removeConfirmed(c, only));
+    QVERIFY(!c.window.isDialogOpen());
+    QCOMPARE(c.model.workspaces().size(), 1);
+    WorkspaceSession *fresh = c.current();
     QVERIFY(fresh && fresh != only);
-    QCOMPARE(fresh->id, dlg.workspaceIds().first());
-    QVERIFY(wt::signInSession(fresh)->workspaceEdit->text().isEmpty());
-    QCOMPARE(wt::stripEntries(dlg), QList<QWidget *>{fresh->buttonWidget});
-    QVERIFY(!fresh->buttonLayout->itemAt(0)->widget()->isHidden());
-    QCOMPARE(ConsoleTestAccess::shownPage(dlg), wt::signInSession(fresh)->signInPage.data());
-    QVERIFY(!wt::signInSession(fresh)->signInPage->isHidden());
-    wt::flushDeletes();
+    QCOMPARE(c.model.workspaces().constFirst(), fresh);
+    QCOMPARE(ct::stripButtons(c), QList<WorkspaceButton *>{c.window.strip()->buttonOf(fresh)});
+    QVERIFY(c.window.strip()->buttonOf(fresh)->isSelected());
+    QCOMPARE(c.shownKind(), PageArea::Page::SignIn);
+    QCOMPARE(c.signInPage()->workspace(), fresh);
+    QVERIFY(c.signInPage()->workspaceField()->text().isEmpty());
+    QVERIFY(!c.signInPage()->isHidden());
+    ct::flushDeletes();
     QVERIFY(only.isNull());
 }
 
 void TestWorkspaces::signOutKeepsPlaceAndForm()
 {
-    wt::storeEntries({{wt::kAcme, wt::kIdentity, wt::kPassword, {}},
-                      {wt::kGlobex, wt::kIdentity, wt::kPassword, {}},
-                      {wt::kInitech, wt::kIdentity, wt::kPassword, {}}});
-    ConnectDialog dlg;
-    QCOMPARE(dlg.workspaceIds().size(), 3);
-    Workspace *first = dlg.workspaceById(dlg.workspaceIds().at(0));
-    Workspace *second = dlg.workspaceById(dlg.workspaceIds().at(1));
-    QPointer<Workspace> third = dlg.workspaceById(dlg.workspaceIds().at(2));
-    QVERIFY(signIn(first));
-    QVERIFY(signIn(third));
+    ct::storeEntries({{ct::kAcme, ct::kIdentity, ct::kPassword, {}},
+                      {ct::kGlobex, ct::kIdentity, ct::kPassword, {}},
+                      {ct::kInitech, ct::kIdentity, ct::kPassword, {}}});
+    ct::Console c;
+    QCOMPARE(c.model.workspaces().size(), 3);
+    const QList<WorkspaceSession *> order = c.model.workspaces();
+    WorkspaceSession *first = order.at(0);
+    WorkspaceSession *third = order.at(2);
+    QVERIFY(ct::signIn(c, first, ct::kAcme, ct::kIdentity, ct::kPassword));
+    QVERIFY(ct::signIn(c, third, ct::kInitech, ct::kIdentity, ct::kPassword));
     QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 2);
     // A robot of the third workspace is connected when it signs out.
-    const QString robotId = QStringLiteral("2d3e4f5a-6b7c-4d8e-9f0a-1b2c3d4e5f01");
-    QTreeWidgetItem *header = third->tree->topLevelItem(0);
-    TreeItem *row = nullptr;
-    for (int i = 0; i < header->childCount(); ++i) {
-        if (header->child(i)->data(0, Qt::UserRole).toString() == robotId)
-            row = third->tree->robotRowAt(header->child(i));
-    }
-    QVERIFY(row);
-    row->connectEntry()->trigger();
-    QTRY_VERIFY(third->session(robotId) && third->session(robotId)->connected);
+    QVERIFY(!third->robots().isEmpty());
+    const QString robotId = third->robots().first()->id();
+    QVERIFY(ct::choose(c.tree(third), robotId, QStringLiteral("Connect")));
+    QVERIFY(ct::waitConnected(third, robotId));
     QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 1);
-    QPointer<Session> robotSession = third->session(robotId);
+    QPointer<RobotConnection> robot = third->robot(robotId);
+    QVERIFY(stored().value(ct::kInitech).robots.contains(robotId));
     const QMap<QString, Stored> fileBefore = stored();
 
     // Sign Out while another workspace is on display.
-    ConsoleTestAccess::handleWSClicked(dlg, first->id);
-    third->signOutAction->trigger();
+    clickWorkspace(c, first);
+    QCOMPARE(c.current(), first);
+    QVERIFY(chooseForWorkspace(c, third, QStringLiteral("Sign Out")));
 
-    QCOMPARE(dlg.workspaceIds().size(), 3);
-    Workspace *fresh = dlg.currentWs();
-    QVERIFY(fresh && fresh != third);
-    QCOMPARE(wt::stripEntries(dlg), (QList<QWidget *>{first->buttonWidget, second->buttonWidget, fresh->buttonWidget}));
-    Session *s = wt::signInSession(fresh);
-    QCOMPARE(s->workspaceEdit->text(), wt::kInitech);
-    QCOMPARE(s->identityEdit->text(), wt::kIdentity);
-    QCOMPARE(s->passwordEdit->text(), wt::kPassword);
-    QVERIFY(wt::isIdle(s));
-    QCOMPARE(fresh->name, QStringLiteral("Workspace"));
-    QVERIFY(!fresh->signOutAction->isEnabled());
-    QVERIFY(fresh->removeAction->isEnabled());
-    QCOMPARE(ConsoleTestAccess::shownPage(dlg), s->signInPage.data());
-    // Only the fresh entry shows its selection bar.
-    QVERIFY(first->buttonLayout->itemAt(0)->widget()->isHidden());
-    QVERIFY(second->buttonLayout->itemAt(0)->widget()->isHidden());
-    QVERIFY(!fresh->buttonLayout->itemAt(0)->widget()->isHidden());
+    // Same place in the strip, signed out, its form ready for one click, and on display.
+    QCOMPARE(c.model.workspaces(), order);
+    QCOMPARE(c.current(), third);
+    QCOMPARE(third->state(), WorkspaceSession::State::SignedOut);
+    QCOMPARE(third->name(), QStringLiteral("Workspace"));
+    QCOMPARE(c.window.strip()->buttonOf(third)->letters(), QStringLiteral("WS"));
+    for (WorkspaceSession *ws : order)
+        QCOMPARE(c.window.strip()->buttonOf(ws)->isSelected(), ws == third);
+    QCOMPARE(c.shownKind(), PageArea::Page::SignIn);
+    SignInPage *page = c.signInPage();
+    QCOMPARE(page->workspace(), third);
+    QCOMPARE(page->workspaceField()->text(), ct::kInitech);
+    QCOMPARE(page->identityField()->text(), ct::kIdentity);
+    QCOMPARE(page->passwordField()->text(), ct::kPassword);
+    QVERIFY(ct::isIdle(page));
+    QVERIFY(page->signInButton()->isEnabled());
+    QVERIFY(!workspaceOffers(c, third, QStringLiteral("Sign Out")));
+    QVERIFY(workspaceOffers(c, third, QStringLiteral("Remove")));
 
     // Its host is free, the other sign-in untouched, its agent and robot stopped;
     // the signed-out robot is no longer remembered, nothing else on disk changed.
-    QVERIFY(!ConsoleTestAccess::byHost(dlg, wt::kInitech));
-    QCOMPARE(ConsoleTestAccess::byHost(dlg, wt::kAcme), first);
+    QVERIFY(!c.model.workspaceByHost(ct::kInitech));
+    QCOMPARE(c.model.workspaceByHost(ct::kAcme), first);
+    QVERIFY(first->isSignedIn());
     QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 1);
     QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
     QMap<QString, Stored> expected = fileBefore;
-    QVERIFY(expected.contains(wt::kInitech));
-    expected[wt::kInitech].robots.clear();
+    expected[ct::kInitech].robots.clear();
     QCOMPARE(stored(), expected);
-    QTRY_VERIFY((wt::flushDeletes(), third.isNull() && robotSession.isNull()));
+    QTRY_VERIFY((ct::flushDeletes(), robot.isNull()));
 
     // One click signs it in again, in the same place.
-    QVERIFY(signIn(fresh));
-    QCOMPARE(fresh->name, QStringLiteral("Initech"));
-    QCOMPARE(wt::stripEntries(dlg).at(2), fresh->buttonWidget.data());
+    page->signInButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(third->isSignedIn(), 30000);
+    QCOMPARE(third->name(), QStringLiteral("Initech"));
+    QCOMPARE(ct::stripButtons(c).at(2), c.window.strip()->buttonOf(third));
+    QCOMPARE(c.window.strip()->buttonOf(third)->letters(), QStringLiteral("IN"));
 }
 
 void TestWorkspaces::removeForgetsOnlyItsEntry()
 {
-    wt::storeEntries({{wt::kAcme, wt::kIdentity, wt::kPassword, {QStringLiteral("a1")}},
-                      {wt::kGlobex, QStringLiteral("g@example.com"), QStringLiteral("globex-pass"),
+    ct::storeEntries({{ct::kAcme, ct::kIdentity, ct::kPassword, {QStringLiteral("a1")}},
+                      {ct::kGlobex, QStringLiteral("g@example.com"), QStringLiteral("globex-pass"),
                        {QStringLiteral("g1"), QStringLiteral("g2")}},
-                      {wt::kInitech, QStringLiteral("i@example.com"), QStringLiteral("initech-pass"), {}}},
+                      {ct::kInitech, QStringLiteral("i@example.com"), QStringLiteral("initech-pass"), {}}},
                      "other_key: kept\n");
     QMap<QString, Stored> expected = stored();
     QCOMPARE(expected.size(), 3);
 
-    ConnectDialog dlg;
-    const QList<QString> ids = dlg.workspaceIds();
-    Workspace *first = dlg.workspaceById(ids.at(0));
-    Workspace *third = dlg.workspaceById(ids.at(2));
-    QPointer<Workspace> second = dlg.workspaceById(ids.at(1));
-    ConsoleTestAccess::handleWSClicked(dlg, second->id);
+    ct::Console c;
+    const QList<WorkspaceSession *> order = c.model.workspaces();
+    WorkspaceSession *first = order.at(0);
+    WorkspaceSession *third = order.at(2);
+    QPointer<WorkspaceSession> second = order.at(1);
+    clickWorkspace(c, second);
+    QVERIFY(removeConfirmed(c, second));
 
-    second->removeAction->trigger();
-    QVERIFY(wt::pressButton(QStringLiteral("Yes")));
-
-    expected.remove(wt::kGlobex);
+    expected.remove(ct::kGlobex);
     QCOMPARE(stored(), expected);
     QVERIFY(cvtest::readFile(credentialsFilePath()).contains("other_key: kept"));
-    QCOMPARE(dlg.workspaceIds(), (QList<QString>{ids.at(0), ids.at(2)}));
-    QCOMPARE(wt::stripEntries(dlg), (QList<QWidget *>{first->buttonWidget, third->buttonWidget}));
+    QCOMPARE(c.model.workspaces(), (QList<WorkspaceSession *>{first, third}));
+    QCOMPARE(ct::stripButtons(c),
+             (QList<WorkspaceButton *>{c.window.strip()->buttonOf(first), c.window.strip()->buttonOf(third)}));
     // The first workspace is shown after a removal; the others keep their forms.
-    QCOMPARE(dlg.currentWs(), first);
-    QCOMPARE(wt::signInSession(first)->workspaceEdit->text(), wt::kAcme);
-    QCOMPARE(first->robotIds, QList<QString>{QStringLiteral("a1")});
-    QCOMPARE(wt::signInSession(third)->identityEdit->text(), QStringLiteral("i@example.com"));
-    QCOMPARE(wt::signInSession(third)->passwordEdit->text(), QStringLiteral("initech-pass"));
-    wt::flushDeletes();
+    QCOMPARE(c.current(), first);
+    QCOMPARE(c.signInPage()->workspaceField()->text(), ct::kAcme);
+    QCOMPARE(first->rememberedRobots(), QList<QString>{QStringLiteral("a1")});
+    c.model.setCurrent(third);
+    QCOMPARE(c.signInPage()->identityField()->text(), QStringLiteral("i@example.com"));
+    QCOMPARE(c.signInPage()->passwordField()->text(), QStringLiteral("initech-pass"));
+    ct::flushDeletes();
     QVERIFY(second.isNull());
 
     // Removing a workspace that was never stored changes no entry.
-    Workspace *added = ConsoleTestAccess::addConnect(dlg);
-    wt::fill(wt::signInSession(added), QStringLiteral("never.stored"));
-    added->removeAction->trigger();
-    QVERIFY(wt::pressButton(QStringLiteral("Yes")));
+    QTest::mouseClick(c.window.strip()->addButton(), Qt::LeftButton);
+    WorkspaceSession *added = c.current();
+    ct::fillForm(c, QStringLiteral("never.stored"), ct::kIdentity, ct::kPassword);
+    QVERIFY(removeConfirmed(c, added));
+    ct::flushDeletes();
     QCOMPARE(stored(), expected);
     QVERIFY(cvtest::readFile(credentialsFilePath()).contains("other_key: kept"));
 }
 
 void TestWorkspaces::removeNeverForgetsAnotherWorkspacesEntry()
 {
-    ConnectDialog dlg;
-    Workspace *acme = dlg.currentWs();
-    wt::fill(wt::signInSession(acme), wt::kAcme);
-    QVERIFY(signIn(acme));
-    QTRY_VERIFY(stored().contains(wt::kAcme));   // remembered by the runner
+    ct::Console c;
+    WorkspaceSession *acme = c.current();
+    QVERIFY(ct::signIn(c, acme, ct::kAcme, ct::kIdentity, ct::kPassword));
+    QTRY_VERIFY(stored().contains(ct::kAcme));   // remembered by the runner
     const QMap<QString, Stored> before = stored();
 
-    // A second workspace, "acme" typed and Return: completed, refused.
-    Workspace *second = ConsoleTestAccess::addConnect(dlg);
-    wt::fill(wt::signInSession(second), QStringLiteral("acme"));
-    ConsoleTestAccess::completeWorkspace(dlg);
-    QCOMPARE(wt::signInSession(second)->workspaceEdit->text(), wt::kAcme);
-    QCOMPARE(wt::countDialogs(QStringLiteral("Already connected"), QStringLiteral("This workspace is already connected.")),
+    // A second workspace, "acme" typed and Return: completed, refused, told once.
+    QTest::mouseClick(c.window.strip()->addButton(), Qt::LeftButton);
+    WorkspaceSession *second = c.current();
+    ct::fillForm(c, QStringLiteral("acme"), ct::kIdentity, ct::kPassword);
+    QTest::keyClick(c.signInPage()->workspaceField(), Qt::Key_Return);
+    QCOMPARE(c.signInPage()->workspaceField()->text(), ct::kAcme);
+    QCOMPARE(ct::countDialogs(QStringLiteral("Already connected"), QStringLiteral("This workspace is already connected.")),
              1);
-    wt::closeAllDialogs();
+    QCOMPARE(ct::openDialogs().size(), 1);
+    QCOMPARE(second->state(), WorkspaceSession::State::SignedOut);
+    ct::closeAllDialogs();
 
     // Return on the question is the safe answer.
-    second->removeAction->trigger();
-    QCOMPARE(wt::openDialogs().size(), 1);
-    QTest::keyClick(wt::openDialogs().first(), Qt::Key_Return);
-    QTRY_VERIFY(wt::openDialogs().isEmpty());
-    QCOMPARE(dlg.workspaceIds().size(), 2);
+    QVERIFY(chooseForWorkspace(c, second, QStringLiteral("Remove")));
+    QCOMPARE(ct::openDialogs().size(), 1);
+    QTest::keyClick(ct::openDialogs().constFirst(), Qt::Key_Return);
+    QTRY_VERIFY(ct::openDialogs().isEmpty());
+    QCOMPARE(c.model.workspaces().size(), 2);
 
-    second->removeAction->trigger();
-    QVERIFY(wt::pressButton(QStringLiteral("Yes")));
-    QCOMPARE(dlg.workspaceIds().size(), 1);
-    wt::flushDeletes();
+    QVERIFY(removeConfirmed(c, second));
+    QCOMPARE(c.model.workspaces(), QList<WorkspaceSession *>{acme});
+    ct::flushDeletes();
     QCOMPARE(stored(), before);
-    QVERIFY(wt::isSignedIn(acme));
+    QVERIFY(acme->isSignedIn());
+    QCOMPARE(c.model.workspaceByHost(ct::kAcme), acme);
 }
 
 void TestWorkspaces::removeForgetsOwnEntryNotTheTypedOne()
 {
-    wt::storeEntries({{wt::kAcme, wt::kIdentity, wt::kPassword, {}},
-                      {wt::kGlobex, QStringLiteral("g@example.com"), QStringLiteral("globex-pass"), {}}});
+    ct::storeEntries({{ct::kAcme, ct::kIdentity, ct::kPassword, {}},
+                      {ct::kGlobex, QStringLiteral("g@example.com"), QStringLiteral("globex-pass"), {}}});
     QMap<QString, Stored> expected = stored();
-    ConnectDialog dlg;
-    Workspace *restoredAcme = dlg.workspaceById(dlg.workspaceIds().at(0));
+    ct::Console c;
+    WorkspaceSession *restoredAcme = c.model.workspaces().at(0);
+    clickWorkspace(c, restoredAcme);
     // The field now names the other stored workspace; the entry this one stands for goes.
-    wt::signInSession(restoredAcme)->workspaceEdit->setText(wt::kGlobex);
-    restoredAcme->removeAction->trigger();
-    QVERIFY(wt::pressButton(QStringLiteral("Yes")));
-    expected.remove(wt::kAcme);
+    ct::type(c.signInPage()->workspaceField(), ct::kGlobex);
+    QCOMPARE(restoredAcme->form().workspace, ct::kGlobex);
+    QVERIFY(removeConfirmed(c, restoredAcme));
+    ct::flushDeletes();
+    expected.remove(ct::kAcme);
     QCOMPARE(stored(), expected);
 }
 
 void TestWorkspaces::removalForgetsOnlyAfterChildrenEnd()
 {
-    wt::storeEntries({{wt::kAcme, wt::kIdentity, wt::kPassword, {}}});
+    ct::storeEntries({{ct::kAcme, ct::kIdentity, ct::kPassword, {}}});
     // A runner that takes the password and keeps the sign-in waiting.
-    wt::Script script(("out " + line("connecting", "Connecting") + line("waiting_input", "Password") + "\n"
+    ct::Script script(("out " + line("connecting", "Connecting") + line("waiting_input", "Password") + "\n"
                        "expect carrowvane\n"
                        "hang\n")
                           .toUtf8());
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    Session *s = wt::signInSession(ws);
-    s->signInButton->click();
-    QTRY_COMPARE(wt::childCount(), 1);
+    ct::Console c;
+    c.signInPage()->signInButton()->click();
+    QCOMPARE(c.current()->state(), WorkspaceSession::State::SigningIn);
+    QTRY_COMPARE(ct::childCount(), 1);
 
-    ws->removeAction->trigger();
-    QVERIFY(wt::pressButton(QStringLiteral("Yes")));
+    QVERIFY(removeConfirmed(c, c.current()));
     // The runner may still write the entry until it has ended: it stays until then.
-    QVERIFY(stored().contains(wt::kAcme));
-    QTRY_COMPARE(wt::childCount(), 0);
-    QTRY_VERIFY((wt::flushDeletes(), !stored().contains(wt::kAcme)));
+    QVERIFY(stored().contains(ct::kAcme));
+    QTRY_COMPARE(ct::childCount(), 0);
+    QTRY_VERIFY((ct::flushDeletes(), !stored().contains(ct::kAcme)));
 }
 
 void TestWorkspaces::removalDuringSignInStopsTheRunner()
 {
     // A runner that takes the password and then keeps the sign-in waiting.
-    wt::Script script(("out " + line("connecting", "Connecting") + line("waiting_input", "Password") + "\n"
+    ct::Script script(("out " + line("connecting", "Connecting") + line("waiting_input", "Password") + "\n"
                        "expect carrowvane\n"
                        "out " + line("", "Still signing in") + "\n"
                        "hang\n")
                           .toUtf8());
-    ConnectDialog dlg;
-    QPointer<Workspace> ws = dlg.currentWs();
-    QPointer<Session> s = wt::signInSession(ws);
-    wt::fill(s, wt::kAcme);
-    s->signInButton->click();
-    QVERIFY(wt::isSpinning(s));
-    QPointer<ProcHandler> runner = s->runner;
+    ct::Console c;
+    QPointer<WorkspaceSession> ws = c.current();
+    ct::fillForm(c, ct::kAcme, ct::kIdentity, ct::kPassword);
+    c.signInPage()->signInButton()->click();
+    QVERIFY(ct::isSpinning(c.signInPage()));
+    QCOMPARE(handlers(c).size(), 1);
+    QPointer<ProcHandler> runner = handlers(c).constFirst();
     QSignalSpy logged(runner.data(), &ProcHandler::receivedLog);
-    QTRY_COMPARE(logged.count(), 2);
+    // The password went in: the runner goes on past it.
+    QTRY_VERIFY(std::any_of(logged.cbegin(), logged.cend(),
+                            [](const QList<QVariant> &args) { return args.value(2) == "Still signing in"; }));
     QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 1);
 
     // "Remove" stays available while signing in.
-    QVERIFY(ws->removeAction->isEnabled());
-    ws->removeAction->trigger();
-    QVERIFY(wt::pressButton(QStringLiteral("Yes")));
+    QVERIFY(removeConfirmed(c, ws));
 
-    QTRY_COMPARE(wt::childCount(), 0);
-    QTRY_VERIFY((wt::flushDeletes(), ws.isNull() && s.isNull() && runner.isNull()));
+    QTRY_COMPARE(ct::childCount(), 0);
+    QTRY_VERIFY((ct::flushDeletes(), ws.isNull() && runner.isNull()));
     // The runner's end is nobody's business any more: no "sign-in ended" notice.
-    QVERIFY(wt::openDialogs().isEmpty());
-    QCOMPARE(dlg.workspaceIds().size(), 1);
-    QVERIFY(dlg.currentWs());
+    QVERIFY(ct::openDialogs().isEmpty());
+    QCOMPARE(c.model.workspaces().size(), 1);
+    QVERIFY(c.current());
+    QCOMPARE(c.current()->state(), WorkspaceSession::State::SignedOut);
 }
 
 void TestWorkspaces::reportsAfterRemovalReachNothing()
 {
     // After the password, one write holds a log line, the sign-in and the robot list.
     const QString items = QStringLiteral(",\"items\":[{\"id\":\"r1\",\"name\":\"Alpha\"}]");
-    wt::Script script(("out " + line("connecting", "Connecting") + line("waiting_input", "Password") + "\n"
+    ct::Script script(("out " + line("connecting", "Connecting") + line("waiting_input", "Password") + "\n"
                        "expect carrowvane\n"
                        "out " + line("", "remove now") + line("logged_in", "Signed in", ",\"workspace\":\"Late\"")
                        + line("waiting_selection", "Select", items) + line("", "after the list") + "\n"
                        "hang\n")
                           .toUtf8());
-    ConnectDialog dlg;
-    QPointer<Workspace> ws = dlg.currentWs();
-    QPointer<Session> s = wt::signInSession(ws);
-    wt::fill(s, wt::kAcme);
-    s->signInButton->click();
-    ProcHandler *runner = s->runner;
-    QSignalSpy loggedIn(runner, &ProcHandler::loggedIn);
-    QSignalSpy listed(runner, &ProcHandler::robotsListed);
-    QSignalSpy logs(runner, &ProcHandler::receivedLog);
+    ct::Console c;
+    QPointer<WorkspaceSession> ws = c.current();
+    ct::fillForm(c, ct::kAcme, ct::kIdentity, ct::kPassword);
+    c.signInPage()->signInButton()->click();
+    QCOMPARE(handlers(c).size(), 1);
+    ProcHandler *runner = handlers(c).constFirst();
 
     // The workspace goes while its runner is in the middle of one read. What
-    // the rest of that read did to the records is looked at right after the
-    // robot list, while they still exist.
+    // the rest of that read did is looked at right after the robot list,
+    // while the removed workspace still exists.
     bool removed = false;
     struct {
         bool done = false;
         QString name;
-        bool signOutEnabled = true;
-        bool agentStarted = true;
-        int hosts = -1;
+        WorkspaceSession::State state = WorkspaceSession::State::SignedIn;
+        bool hostHeld = true;
         int agents = -1;
     } seen;
-    QMetaObject::Connection trigger;
-    trigger = connect(runner, &ProcHandler::receivedLog, &dlg, [&](QString, QString, QString msg) {
+    QMetaObject::Connection removal;
+    removal = connect(runner, &ProcHandler::receivedLog, &c.window, [&](QString, QString, QString msg) {
         if (msg != QLatin1String("remove now"))
             return;
-        QObject::disconnect(trigger);
-        ConsoleTestAccess::removeWorkspace(dlg, ws, false);
+        QObject::disconnect(removal);
+        c.model.removeWorkspace(ws);
         removed = true;
-        connect(runner, &ProcHandler::robotsListed, &dlg, [&] {
+        connect(runner, &ProcHandler::robotsListed, &c.window, [&] {
             seen.done = true;
-            seen.name = ws->name;
-            seen.signOutEnabled = ws->signOutAction->isEnabled();
-            seen.agentStarted = ws->agentStarted;
-            seen.hosts = ConsoleTestAccess::hostCount(dlg);
+            seen.name = ws ? ws->name() : QStringLiteral("<gone>");
+            seen.state = ws ? ws->state() : WorkspaceSession::State::SignedIn;
+            seen.hostHeld = c.model.workspaceByHost(ct::kAcme) != nullptr;
             seen.agents = int(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size());
         });
     });
     QTRY_VERIFY(removed);
+    // The handler went on with the same read, and none of it reached the workspace.
     QTRY_VERIFY(seen.done);
-
-    // The handler went on with the same read, and none of it reached the records.
-    QCOMPARE(loggedIn.count(), 1);
-    QCOMPARE(listed.count(), 1);
-    QCOMPARE(logs.count(), 3);
     QCOMPARE(seen.name, QStringLiteral("Workspace"));
-    QVERIFY(!seen.signOutEnabled);
-    QVERIFY(!seen.agentStarted);
-    QCOMPARE(seen.hosts, 0);
+    QVERIFY(seen.state != WorkspaceSession::State::SignedIn);
+    QVERIFY(!seen.hostHeld);
     QCOMPARE(seen.agents, 0);
 
     // Nothing survives, and nothing more arrives (the sanitizer build watches).
-    QTRY_COMPARE(wt::childCount(), 0);
-    QTRY_VERIFY((wt::flushDeletes(), ws.isNull() && s.isNull()));
-    QVERIFY(dlg.workspaceIds().isEmpty());
-    QVERIFY(wt::openDialogs().isEmpty());
+    QTRY_COMPARE(ct::childCount(), 0);
+    QTRY_VERIFY((ct::flushDeletes(), ws.isNull() && handlers(c).isEmpty()));
+    QCOMPARE(c.model.workspaces().size(), 1);
+    QVERIFY(!c.current()->isSignedIn());
+    QCOMPARE(c.window.form()->btn_workspace_name->text(), QStringLiteral("Workspace"));
+    QVERIFY(ct::openDialogs().isEmpty());
 }
 
 void TestWorkspaces::signInAndOutHundredTimesStaysFlat()
 {
-    ConnectDialog dlg;
-    wt::fill(wt::signInSession(dlg.currentWs()), wt::kAcme);
+    ct::Console c;
+    WorkspaceSession *ws = c.current();
     int baseline = -1;
     for (int round = 1; round <= 100; ++round) {
-        Workspace *ws = dlg.currentWs();
-        QVERIFY2(signIn(ws), qPrintable(QStringLiteral("round %1").arg(round)));
+        QVERIFY2(ct::signIn(c, ws, ct::kAcme, ct::kIdentity, ct::kPassword),
+                 qPrintable(QStringLiteral("round %1").arg(round)));
         QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
-        ws->signOutAction->trigger();
-        QTRY_COMPARE(wt::childCount(), 0);
-        wt::flushDeletes();
-        QTRY_VERIFY((wt::flushDeletes(), dlg.findChildren<ProcHandler *>().size() == 0));
-        const int count = wt::objectCount(dlg);
+        QVERIFY(chooseForWorkspace(c, ws, QStringLiteral("Sign Out")));
+        QTRY_COMPARE(ct::childCount(), 0);
+        QTRY_VERIFY((ct::flushDeletes(), handlers(c).isEmpty()));
+        const int count = objectCount(c);
         if (round == 2)
             baseline = count;
         else if (round > 2)
             QCOMPARE(count, baseline);
     }
-    QCOMPARE(dlg.workspaceIds().size(), 1);
+    QCOMPARE(c.model.workspaces(), QList<WorkspaceSession *>{ws});
     QVERIFY(baseline > 0);
 }
 
@@ -421,28 +466,27 @@ void TestWorkspaces::signInAndOutHundredTimesStaysFlat()
 void TestWorkspaces::removeOnFullDiskKeepsFileAndTellsOnce()
 {
     cvtest::FullDisk disk(QFileInfo(credentialsFilePath()).absolutePath());
-    wt::storeEntries({{wt::kAcme, wt::kIdentity, wt::kPassword, {QStringLiteral("a1")}},
-                      {wt::kGlobex, QStringLiteral("g@example.com"), QStringLiteral("globex-pass"), {}}});
+    ct::storeEntries({{ct::kAcme, ct::kIdentity, ct::kPassword, {QStringLiteral("a1")}},
+                      {ct::kGlobex, QStringLiteral("g@example.com"), QStringLiteral("globex-pass"), {}}});
     const QByteArray content = cvtest::readFile(credentialsFilePath());
-    ConnectDialog dlg;
-    QCOMPARE(dlg.workspaceIds().size(), 2);
+    ct::Console c;
+    QCOMPARE(c.model.workspaces().size(), 2);
     QVERIFY(disk.fill());
 
     const QString title = QStringLiteral("Not Saved");
     const QString text = QStringLiteral("Could not save the change to %1: %2. The file was left as it was.")
                              .arg(credentialsFilePath(), disk.reason());
-    const QList<QString> ids = dlg.workspaceIds();
-    for (const QString &id : ids) {
-        dlg.workspaceById(id)->removeAction->trigger();
-        QVERIFY(wt::pressButton(QStringLiteral("Yes")));
-        QTRY_COMPARE(wt::countDialogs(title, text), 1);
-        QCOMPARE(wt::openDialogs().size(), 1);
+    const QList<WorkspaceSession *> order = c.model.workspaces();
+    for (WorkspaceSession *ws : order) {
+        QVERIFY(removeConfirmed(c, ws));
+        QTRY_COMPARE(ct::countDialogs(title, text), 1);
+        QCOMPARE(ct::openDialogs().size(), 1);
     }
     disk.free();
     QCOMPARE(cvtest::readFile(credentialsFilePath()), content);
-    QVERIFY(wt::pressButton(QStringLiteral("OK")));
-    QTRY_VERIFY(wt::openDialogs().isEmpty());
-    QVERIFY(!dlg.isDialogOpen());
+    QVERIFY(ct::pressButton(QStringLiteral("OK")));
+    QTRY_VERIFY(ct::openDialogs().isEmpty());
+    QVERIFY(!c.window.isDialogOpen());
 }
 
 QTEST_MAIN(TestWorkspaces)

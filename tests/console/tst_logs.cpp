@@ -1,95 +1,118 @@
 // The robot log panel: line format and limit, unread counters on rows and
-// workspace buttons, search with its options, clearing and log folders.
+// workspace buttons, search with its options, clearing, and how a robot's log
+// comes back after another was shown. Lines reach the robots' runners as if
+// their children had written them.
 
-#include <QDesktopServices>
+#include <QBuffer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QScrollBar>
-#include <QUrl>
 #include <QTextBlock>
+#include <QToolTip>
 #include <QtTest>
 
 #include <functional>
-#include <vector>
 
-#include "robotsfixture.h"
+#include "consolefixture.h"
 
 namespace {
 
-class UrlRecorder : public QObject
+struct Line
 {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
+    QString msg;
+    QString level = QStringLiteral("info");
+    QString time = QStringLiteral("12:00:01");
 };
 
-// Two workspaces without child processes: "Acme" lists Alpha (r1), Beta (r2)
-// and a robot whose name tries to climb out of the logs folder (r3); r1 and r2
-// have sessions and r1 is Acme's selected robot. The second workspace is empty.
+// Runs lines through a robot's runner as one read of its output.
+void feed(RobotConnection *robot, const QList<Line> &lines)
+{
+    QByteArray bytes;
+    for (const Line &l : lines) {
+        QJsonObject line{{QStringLiteral("msg"), l.msg}};
+        if (!l.level.isNull())
+            line.insert(QStringLiteral("level"), l.level);
+        if (!l.time.isNull())
+            line.insert(QStringLiteral("time"), l.time);
+        bytes += QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    }
+    QBuffer source(&bytes);
+    source.open(QIODevice::ReadOnly);
+    robot->runner()->readFromForTesting(&source);
+}
+
+QList<Line> numbered(const QString &prefix, int from, int to)
+{
+    QList<Line> lines;
+    for (int i = from; i <= to; ++i)
+        lines.append({QStringLiteral("%1 %2").arg(prefix).arg(i)});
+    return lines;
+}
+
+QString shown(const QString &msg)
+{
+    return QStringLiteral("12:00:01 INFO ") + msg;
+}
+
+// Two workspaces: "Acme" lists Alpha (r1), Beta (r2) and a robot whose name
+// tries to climb out of the logs folder (r3); r2 and then r1 are connected
+// (with empty logs), so r1 is Acme's chosen robot. A second, empty workspace
+// was added after it and is on display.
 struct Board
 {
-    ConnectDialog dlg;
-    Workspace *acme = nullptr;
-    Workspace *other = nullptr;
-    std::vector<std::unique_ptr<RobotInfo>> records;
+    ct::Console c;
+    WorkspaceSession *acme = nullptr;
+    WorkspaceSession *other = nullptr;
+    RobotTree *tree = nullptr;
+    bool ready = false;
 
     Board()
     {
-        acme = dlg.currentWs();
-        acme->name = QStringLiteral("Acme");
-        QList<RobotInfo *> robots;
-        const std::pair<const char *, const char *> listed[] = {{"r1", "Alpha"}, {"r2", "Beta"}, {"r3", "../../x"}};
-        for (const auto &[id, name] : listed) {
-            records.push_back(std::make_unique<RobotInfo>(RobotInfo{id, name}));
-            robots << records.back().get();
+        acme = c.current();
+        tree = c.tree(acme);
+        ready = ct::signIn(c, acme) && connect(QStringLiteral("r2")) && connect(QStringLiteral("r1"));
+        if (ready) {
+            acme->clearRobotLog(QStringLiteral("r1"));
+            acme->clearRobotLog(QStringLiteral("r2"));
         }
-        ConsoleTestAccess::robotsListed(dlg, rt::signInSession(acme), robots);
-        select("r2");
-        select("r1");
-        other = ConsoleTestAccess::addConnect(dlg);
+        other = c.model.addWorkspace();
+        ready = ready && acme->selectedRobotId() == QLatin1String("r1") && c.current() == other;
     }
-    void select(const QString &id)
-    {
-        acme->tree->setCurrentItem(rt::itemFor(acme, id));
-    }
-    void display(Workspace *ws) { ConsoleTestAccess::handleWSClicked(dlg, ws->id); }
+    bool connect(const QString &id) { return ct::choose(tree, id, QStringLiteral("Connect")) && ct::waitConnected(acme, id); }
+
+    RobotConnection *robot(const QString &id) const { return acme->robot(id); }
     void log(const QString &id, const QString &msg, const QString &level = QStringLiteral("info"))
     {
-        ConsoleTestAccess::receivedLog(dlg, acme->session(id), QStringLiteral("12:00:01"), level, msg);
+        feed(robot(id), {{msg, level}});
     }
-    QPlainTextEdit *view(const QString &id) { return acme->session(id)->logView; }
-    TreeItem *row(const QString &id) { return rt::rowFor(acme, id); }
-    QLineEdit *searchField(const QString &id)
+    // Shows a workspace as a click on its button does.
+    void display(WorkspaceSession *ws) { c.window.strip()->buttonOf(ws)->click(); }
+    // Chooses a robot as a click on its row does.
+    void select(const QString &id)
     {
-        return acme->session(id)->logPage->findChild<QLineEdit *>(QStringLiteral("search_field"));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(ct::rowIndex(tree, id)).center());
     }
-    QAbstractButton *toolButton(const QString &id, const QString &toolTip)
-    {
-        for (QAbstractButton *b : acme->session(id)->logPage->findChildren<QAbstractButton *>()) {
-            if (b->toolTip() == toolTip)
-                return b;
-        }
-        return nullptr;
-    }
-    // Shows r1's log page (as a connection would) with the given lines in it.
+    int rowUnread(const QString &id) const { return ct::rowIndex(tree, id).data(TreeRole::Unread).toInt(); }
+    WorkspaceButton *button(WorkspaceSession *ws) const { return c.window.strip()->buttonOf(ws); }
+    QPlainTextEdit *view() const { return c.logPage() ? c.logPage()->view() : nullptr; }
+
+    // Shows r1's log with the given lines in it.
     QPlainTextEdit *showLog(const QStringList &lines)
     {
         display(acme);
-        Session *s = acme->session(QStringLiteral("r1"));
-        s->currentPage = s->logPage;
-        select(QStringLiteral("r2"));
-        select(QStringLiteral("r1"));
+        QList<Line> fed;
         for (const QString &line : lines)
-            log(QStringLiteral("r1"), line);
-        QPlainTextEdit *v = view(QStringLiteral("r1"));
-        if (!QTest::qWaitFor([&] { return v->blockCount() == lines.size() && !v->toPlainText().isEmpty(); }))
+            fed.append({line});
+        feed(robot(QStringLiteral("r1")), fed);
+        QPlainTextEdit *v = view();
+        if (!v || !QTest::qWaitFor([&] { return v->blockCount() == lines.size() && !v->toPlainText().isEmpty(); }))
             return nullptr;
         return v;
     }
-    void search(const QString &id, const QString &text)
+    void search(const QString &text)
     {
-        QLineEdit *field = searchField(id);
+        QLineEdit *field = c.logPage()->searchField();
         field->setText(text);
         QTest::keyClick(field, Qt::Key_Return);
     }
@@ -100,13 +123,21 @@ int selectedBlock(QPlainTextEdit *view)
     return view->textCursor().hasSelection() ? view->textCursor().block().blockNumber() : -1;
 }
 
+QString toolTipAt(QWidget *widget, const QPoint &at)
+{
+    QToolTip::hideText();
+    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QCoreApplication::sendEvent(widget, &help);
+    return QToolTip::text();
+}
+
 } // namespace
 
 class TestLogs : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
+    void init();
 
     void lineFormat();
     void limitKeepsNewestLines_data();
@@ -115,6 +146,7 @@ private slots:
     void caretStaysWhereTheReaderPutIt();
     void unreadCounting_data();
     void unreadCounting();
+    void signInOfAWorkspaceNotShownCountsNothing();
     void tenthUnreadLineAndWorkspaceSum();
     void selectingAndDisplayingClearCounters();
     void searchWrapsAndContinues();
@@ -122,82 +154,105 @@ private slots:
     void emptySearchIgnoresEnter();
     void escapeClearsSearchBeforeHiding();
     void notFoundRestoresSelection();
-    void clearingKeepsBadgesAndDropsPendingLines();
-    void logFolder_data();
-    void logFolder();
-    void openLogsOnlyInsideLogsFolder();
+    void clearingKeepsCountersAndDropsPendingLines();
     void switchingRobotsKeepsTheLogAsLeft();
     void onlyTheLogOnDisplayHasAView();
 };
 
-void TestLogs::initTestCase()
+void TestLogs::init()
 {
-    rt::resetHome();
+    ct::closeAllDialogs();
+    simcloud::quiet();
+    ct::resetHome();
+    QVERIFY(simcloud::write({{"r1", "Alpha"}, {"r2", "Beta"}, {"r3", "../../x"}}));
 }
 
 void TestLogs::lineFormat()
 {
     Board b;
-    ConsoleTestAccess::receivedLog(b.dlg, b.acme->session("r1"), "2024-05-06T07:08:09.010Z", "warning",
-                                   "Disk almost full");
-    ConsoleTestAccess::receivedLog(b.dlg, b.acme->session("r1"), "", "", "bare");
-    QTRY_COMPARE(rt::blocks(b.view("r1")),
-                 QStringList({"2024-05-06T07:08:09.010Z WARNING Disk almost full", "  bare"}));
-    QVERIFY(b.view("r1")->isReadOnly());
+    QVERIFY(b.ready);
+    b.display(b.acme);
+    feed(b.robot("r1"), {{"Disk almost full", "warning", "2024-05-06T07:08:09.010Z"}, {"bare", QString(), QString()}});
+    const QStringList expected{"2024-05-06T07:08:09.010Z WARNING Disk almost full", "  bare"};
+    QCOMPARE(b.robot("r1")->log().lines(), expected);
+    QTRY_COMPARE(ct::blocks(b.view()), expected);
+    QVERIFY(b.view()->isReadOnly());
 }
 
 void TestLogs::limitKeepsNewestLines_data()
 {
     QTest::addColumn<int>("lines");
     QTest::addColumn<int>("settleEvery");   // 0: one burst, no event processing in between
+    QTest::addColumn<bool>("onDisplay");
 
-    QTest::newRow("8193 one at a time") << 8193 << 1;
-    QTest::newRow("8193 in one burst") << 8193 << 0;
-    QTest::newRow("20000 in one burst") << 20000 << 0;
-    QTest::newRow("10000 in bursts of 700") << 10000 << 700;
+    QTest::newRow("8193 one at a time, workspace not shown") << 8193 << 1 << false;
+    QTest::newRow("8193 in one burst, on display") << 8193 << 0 << true;
+    QTest::newRow("20000 in one burst, on display") << 20000 << 0 << true;
+    QTest::newRow("20000 in one burst, workspace not shown") << 20000 << 0 << false;
+    QTest::newRow("10000 in bursts of 700, on display") << 10000 << 700 << true;
 }
 
 void TestLogs::limitKeepsNewestLines()
 {
     QFETCH(int, lines);
     QFETCH(int, settleEvery);
-    Board b;   // the other workspace is on display: every line counts
-    for (int i = 1; i <= lines; ++i) {
-        b.log("r1", QStringLiteral("line %1").arg(i));
-        if (settleEvery && i % settleEvery == 0)
+    QFETCH(bool, onDisplay);
+    Board b;
+    QVERIFY(b.ready);
+    if (onDisplay)
+        b.display(b.acme);
+    RobotConnection *r1 = b.robot("r1");
+    const int step = settleEvery ? settleEvery : lines;
+    for (int i = 1; i <= lines; i += step) {
+        feed(r1, numbered("line", i, qMin(lines, i + step - 1)));
+        if (settleEvery)
             QCoreApplication::processEvents();
     }
-    QPlainTextEdit *view = b.view("r1");
-    QTRY_COMPARE(view->blockCount(), 8192);
-    QCoreApplication::processEvents();
-    const QStringList kept = rt::blocks(view);
-    QCOMPARE(kept.size(), 8192);
-    QCOMPARE(kept.first(), QStringLiteral("12:00:01 INFO line %1").arg(lines - 8191));
-    QCOMPARE(kept.last(), QStringLiteral("12:00:01 INFO line %1").arg(lines));
-    for (int i = 1; i < kept.size(); i += 997)   // order kept throughout
-        QCOMPARE(kept.at(i), QStringLiteral("12:00:01 INFO line %1").arg(lines - 8191 + i));
-    // Every line counts, whether or not the view still holds it.
-    QCOMPARE(b.row("r1")->unreadCount(), lines);
-    QCOMPARE(b.acme->badge->text(), QString::number(lines));
+    auto checkKept = [lines](const QStringList &kept) {
+        QCOMPARE(kept.size(), 8192);
+        QCOMPARE(kept.first(), shown(QStringLiteral("line %1").arg(lines - 8191)));
+        QCOMPARE(kept.last(), shown(QStringLiteral("line %1").arg(lines)));
+        for (int i = 1; i < kept.size(); i += 997)   // order kept throughout
+            QCOMPARE(kept.at(i), shown(QStringLiteral("line %1").arg(lines - 8191 + i)));
+    };
+    checkKept(r1->log().lines());
+    if (QTest::currentTestFailed())
+        return;
+
+    if (onDisplay) {
+        // Read as they came.
+        QCOMPARE(b.rowUnread("r1"), 0);
+        QCOMPARE(b.button(b.acme)->badgeCount(), 0);
+    } else {
+        // Every line counts, whether or not the log still holds it.
+        QCOMPARE(b.rowUnread("r1"), lines);
+        QTRY_COMPARE(b.button(b.acme)->badgeCount(), lines);
+        QVERIFY(!b.view());
+        b.display(b.acme);
+    }
+    QPlainTextEdit *view = b.view();
+    QVERIFY(view);
+    QTRY_COMPARE(view->document()->lastBlock().text(), shown(QStringLiteral("line %1").arg(lines)));
+    checkKept(ct::blocks(view));
 }
 
 void TestLogs::viewOnDisplayFollowsNewestLine()
 {
     Board b;
+    QVERIFY(b.ready);
     QPlainTextEdit *view = b.showLog({"first", "second"});
     QVERIFY(view);
-    for (int i = 1; i <= 12000; ++i) {
-        b.log("r1", QStringLiteral("line %1").arg(i));
-        if (i % 1500 == 0)
-            QCoreApplication::processEvents();
+    for (int i = 1; i <= 12000; i += 1500) {
+        feed(b.robot("r1"), numbered("line", i, i + 1499));
+        QCoreApplication::processEvents();
     }
-    QTRY_COMPARE(view->document()->lastBlock().text(), QStringLiteral("12:00:01 INFO line 12000"));
+    QTRY_COMPARE(view->document()->lastBlock().text(), shown("line 12000"));
     QCOMPARE(view->blockCount(), 8192);
     QScrollBar *bar = view->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     QTRY_COMPARE(bar->value(), bar->maximum());
     QCOMPARE(view->cursorForPosition(QPoint(10, view->viewport()->height() - 12)).block().text(),
-             QStringLiteral("12:00:01 INFO line 12000"));
+             shown("line 12000"));
 }
 
 // A reader who moved the caret (with the keyboard, to read or select a
@@ -205,6 +260,7 @@ void TestLogs::viewOnDisplayFollowsNewestLine()
 void TestLogs::caretStaysWhereTheReaderPutIt()
 {
     Board b;
+    QVERIFY(b.ready);
     QStringList first;
     for (int i = 1; i <= 200; ++i)
         first << QStringLiteral("old %1").arg(i);
@@ -215,14 +271,13 @@ void TestLogs::caretStaysWhereTheReaderPutIt()
     view->setTextCursor(caret);
     view->verticalScrollBar()->setValue(5);
     const int position = view->textCursor().position();
-    for (int i = 1; i <= 500; ++i) {
-        b.log("r1", QStringLiteral("new %1").arg(i));
-        if (i % 100 == 0)
-            QCoreApplication::processEvents();
+    for (int i = 1; i <= 500; i += 100) {
+        feed(b.robot("r1"), numbered("new", i, i + 99));
+        QCoreApplication::processEvents();
     }
-    QTRY_COMPARE(view->document()->lastBlock().text(), QStringLiteral("12:00:01 INFO new 500"));
+    QTRY_COMPARE(view->document()->lastBlock().text(), shown("new 500"));
     QCOMPARE(view->textCursor().position(), position);
-    QCOMPARE(view->textCursor().selectedText(), QStringLiteral("12:00:01 INFO old 11"));
+    QCOMPARE(view->textCursor().selectedText(), shown("old 11"));
     QCOMPARE(view->verticalScrollBar()->value(), 5);
 }
 
@@ -230,14 +285,13 @@ void TestLogs::unreadCounting_data()
 {
     QTest::addColumn<QString>("robot");
     QTest::addColumn<bool>("acmeDisplayed");
-    QTest::addColumn<int>("rowUnread");   // -1: the session has no row
-    QTest::addColumn<QString>("badge");   // empty: badge hidden
+    QTest::addColumn<int>("rowUnread");
+    QTest::addColumn<int>("badge");   // 0: no badge
 
-    QTest::newRow("robot on display") << "r1" << true << 0 << "";
-    QTest::newRow("other robot of the displayed workspace") << "r2" << true << 1 << "";
-    QTest::newRow("selected robot of a workspace not displayed") << "r1" << false << 1 << "1";
-    QTest::newRow("other robot of a workspace not displayed") << "r2" << false << 1 << "1";
-    QTest::newRow("sign-in session of a workspace not displayed") << "" << false << -1 << "";
+    QTest::newRow("robot on display") << "r1" << true << 0 << 0;
+    QTest::newRow("other robot of the displayed workspace") << "r2" << true << 1 << 0;
+    QTest::newRow("chosen robot of a workspace not displayed") << "r1" << false << 1 << 1;
+    QTest::newRow("other robot of a workspace not displayed") << "r2" << false << 1 << 1;
 }
 
 void TestLogs::unreadCounting()
@@ -245,256 +299,227 @@ void TestLogs::unreadCounting()
     QFETCH(QString, robot);
     QFETCH(bool, acmeDisplayed);
     QFETCH(int, rowUnread);
-    QFETCH(QString, badge);
+    QFETCH(int, badge);
     Board b;
+    QVERIFY(b.ready);
     if (acmeDisplayed)
         b.display(b.acme);
-    QCOMPARE(b.acme->selectedRobotId, QStringLiteral("r1"));
 
     b.log(robot, "hello");
 
-    if (rowUnread >= 0)
-        QCOMPARE(b.row(robot)->unreadCount(), rowUnread);
-    for (const char *id : {"r1", "r2"}) {
-        if (id != robot)
-            QCOMPARE(b.row(id)->unreadCount(), 0);
-    }
-    QCOMPARE(b.acme->badge->isHidden(), badge.isEmpty());
-    if (!badge.isEmpty()) {
-        QCOMPARE(b.acme->badge->text(), badge);
-        QCOMPARE(b.acme->badge->toolTip(), QStringLiteral("%1 new messages").arg(badge));
-    }
-    QTRY_COMPARE(rt::blocks(b.acme->session(robot)->logView), QStringList({"12:00:01 INFO hello"}));
+    for (const QString id : {"r1", "r2"})
+        QCOMPARE(b.rowUnread(id), id == robot ? rowUnread : 0);
+    QCOMPARE(b.robot(robot)->log().lines(), QStringList{shown("hello")});
+    WorkspaceButton *button = b.button(b.acme);
+    QTRY_COMPARE(button->badgeCount(), badge);
+    QCOMPARE(button->accessibleDescription(),
+             badge ? QStringLiteral("%1 new messages").arg(badge) : QStringLiteral("No new messages"));
+    if (badge)
+        QCOMPARE(toolTipAt(button, WorkspaceButton::badgeRect().center()), QStringLiteral("%1 new messages").arg(badge));
+    if (acmeDisplayed && robot == QLatin1String("r1"))
+        QTRY_COMPARE(ct::blocks(b.view()), QStringList{shown("hello")});
+}
+
+// What a runner says while signing a workspace in (at login, say, with
+// another workspace on display) is no robot's line: no badge.
+void TestLogs::signInOfAWorkspaceNotShownCountsNothing()
+{
+    ct::storeWorkspace(simcloud::kHost, {});
+    ct::storeWorkspace(simcloud::kOddHost, {});
+    ct::Console c(true);
+    WorkspaceSession *acme = c.model.workspaces().at(0);
+    QVERIFY(c.current() != acme);
+    QTRY_VERIFY_WITH_TIMEOUT(acme->isSignedIn() && c.current()->isSignedIn(), 20000);
+    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(c.window.strip()->buttonOf(acme)->badgeCount(), 0);
+    QCOMPARE(acme->badgeCount(), 0);
 }
 
 void TestLogs::tenthUnreadLineAndWorkspaceSum()
 {
     Board b;
-    for (int i = 0; i < 9; ++i)
-        b.log("r2", "x");
-    QCOMPARE(b.row("r2")->badgeText(), QStringLiteral("9"));
+    QVERIFY(b.ready);
+    feed(b.robot("r2"), numbered("x", 1, 9));
+    QCOMPARE(b.rowUnread("r2"), 9);
     b.log("r2", "x");
-    QCOMPARE(b.row("r2")->badgeText(), QStringLiteral("9+"));
-    QCOMPARE(b.row("r2")->badgeToolTip(), QStringLiteral("10 new messages"));
-    QVERIFY(b.row("r2")->isBadgeVisible());
-    QCOMPARE(b.acme->badge->text(), QStringLiteral("10"));
-    QCOMPARE(b.acme->badge->toolTip(), QStringLiteral("10 new messages"));
+    const QModelIndex row = ct::rowIndex(b.tree, "r2");
+    QCOMPARE(row.data(TreeRole::Unread).toInt(), 10);
+    QCOMPARE(row.data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Connected, 10 new messages"));
+    QTRY_COMPARE(b.button(b.acme)->badgeCount(), 10);
 
-    for (int i = 0; i < 3; ++i)
-        b.log("r1", "y");
-    QCOMPARE(b.acme->badge->text(), QStringLiteral("13"));   // not capped
+    feed(b.robot("r1"), numbered("y", 1, 3));
+    QTRY_COMPARE(b.button(b.acme)->badgeCount(), 13);   // the sum, not capped
+    QCOMPARE(toolTipAt(b.button(b.acme), WorkspaceButton::badgeRect().center()), QStringLiteral("13 new messages"));
 }
 
 void TestLogs::selectingAndDisplayingClearCounters()
 {
     Board b;
+    QVERIFY(b.ready);
     b.log("r1", "a");
     b.log("r2", "b");
     b.log("r2", "c");
-    QCOMPARE(b.acme->badge->text(), QStringLiteral("3"));
+    QTRY_COMPARE(b.button(b.acme)->badgeCount(), 3);
 
     b.display(b.acme);
-    QVERIFY(b.acme->badge->isHidden());
-    QCOMPARE(b.row("r1")->unreadCount(), 0);   // the selected robot
-    QCOMPARE(b.row("r2")->unreadCount(), 2);
+    QTRY_COMPARE(b.button(b.acme)->badgeCount(), 0);
+    QCOMPARE(b.rowUnread("r1"), 0);   // the chosen robot: its log is on display
+    QCOMPARE(b.rowUnread("r2"), 2);
 
-    QTest::mouseClick(b.acme->tree->viewport(), Qt::LeftButton, {},
-                      b.acme->tree->visualItemRect(rt::itemFor(b.acme, "r2")).center());
-    QCOMPARE(b.acme->selectedRobotId, QStringLiteral("r2"));
-    QCOMPARE(b.row("r2")->unreadCount(), 0);
-    QVERIFY(!b.row("r2")->isBadgeVisible());
+    b.select("r2");
+    QCOMPARE(b.acme->selectedRobotId(), QStringLiteral("r2"));
+    QCOMPARE(b.rowUnread("r2"), 0);
+    QCOMPARE(ct::blocks(b.view()), QStringList({shown("b"), shown("c")}));
 }
 
 void TestLogs::searchWrapsAndContinues()
 {
     Board b;
+    QVERIFY(b.ready);
     QPlainTextEdit *view = b.showLog({"first sat", "second", "third sat", "fourth"});
     QVERIFY(view);
     view->moveCursor(QTextCursor::End);
 
-    b.search("r1", "first");   // only above the cursor: found after wrapping
+    b.search("first");   // only above the caret: found after wrapping
     QCOMPARE(view->textCursor().selectedText(), QStringLiteral("first"));
     QCOMPARE(selectedBlock(view), 0);
-    QVERIFY(!b.dlg.isDialogOpen());
+    QVERIFY(!b.c.window.isDialogOpen());
 
-    b.search("r1", "sat");
+    b.search("sat");
     QCOMPARE(selectedBlock(view), 0);
-    QTest::keyClick(b.searchField("r1"), Qt::Key_Return);   // Enter again: the next one
+    QLineEdit *field = b.c.logPage()->searchField();
+    QTest::keyClick(field, Qt::Key_Return);   // Enter again: the next one
     QCOMPARE(selectedBlock(view), 2);
-    QTest::keyClick(b.searchField("r1"), Qt::Key_Return);   // and round again
+    QTest::keyClick(field, Qt::Key_Return);   // and round again
     QCOMPARE(selectedBlock(view), 0);
+    QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);   // Shift+Enter: the previous one, round again
+    QCOMPARE(selectedBlock(view), 2);
 }
 
 void TestLogs::searchOptions()
 {
     Board b;
+    QVERIFY(b.ready);
     QPlainTextEdit *view = b.showLog({"concatenate files", "the cat sat", "Dog barked"});
     QVERIFY(view);
-    Session *s = b.acme->session("r1");
+    LogPage *page = b.c.logPage();
 
-    b.search("r1", "cat");
+    b.search("cat");
     QCOMPARE(selectedBlock(view), 0);   // inside "concatenate"
 
     view->moveCursor(QTextCursor::Start);
-    b.toolButton("r1", "Word match")->click();
-    QVERIFY(s->wordMatch);
-    b.search("r1", "cat");
+    page->wordMatchButton()->click();
+    b.search("cat");
     QCOMPARE(selectedBlock(view), 1);
     QCOMPARE(view->textCursor().selectedText(), QStringLiteral("cat"));
-    b.search("r1", "concat");   // a word match never matches inside a longer word
-    QVERIFY(rt::pressDialogButton("OK"));
+    b.search("concat");   // a word match never matches inside a longer word
+    QVERIFY(ct::pressButton("OK"));
 
-    b.search("r1", "dog");
+    b.search("dog");
     QCOMPARE(selectedBlock(view), 2);   // case-insensitive by default
     view->moveCursor(QTextCursor::Start);
-    b.toolButton("r1", "Case sensitive")->click();
-    QVERIFY(s->caseSensitive);
-    b.search("r1", "dog");
-    QVERIFY(rt::openDialog("OK"));
-    QVERIFY(rt::pressDialogButton("OK"));
-    b.search("r1", "Dog");
+    page->caseSensitiveButton()->click();
+    b.search("dog");
+    QVERIFY(ct::openDialog("OK"));
+    QVERIFY(ct::pressButton("OK"));
+    b.search("Dog");
     QCOMPARE(selectedBlock(view), 2);
 
-    b.toolButton("r1", "Case sensitive")->click();
-    b.toolButton("r1", "Word match")->click();
-    QVERIFY(!s->caseSensitive);
-    QVERIFY(!s->wordMatch);
+    // Both off again: "cat" inside "concatenate", "dog" in any case.
+    page->caseSensitiveButton()->click();
+    page->wordMatchButton()->click();
+    view->moveCursor(QTextCursor::Start);
+    b.search("CAT");
+    QCOMPARE(selectedBlock(view), 0);
 }
 
 void TestLogs::emptySearchIgnoresEnter()
 {
     Board b;
+    QVERIFY(b.ready);
     QPlainTextEdit *view = b.showLog({"one", "two"});
     QVERIFY(view);
-    b.search("r1", "two");
+    b.search("two");
     const QTextCursor before = view->textCursor();
-    b.search("r1", "");
+    b.search("");
     QCOMPARE(view->textCursor().position(), before.position());
     QCOMPARE(view->textCursor().anchor(), before.anchor());
-    QVERIFY(!b.dlg.isDialogOpen());
-    QVERIFY(!rt::openDialog("OK"));
+    QVERIFY(!b.c.window.isDialogOpen());
+    QVERIFY(ct::openDialogs().isEmpty());
 }
 
 void TestLogs::escapeClearsSearchBeforeHiding()
 {
     Board b;
+    QVERIFY(b.ready);
     QVERIFY(b.showLog({"one", "two"}));
-    QVERIFY(b.dlg.isVisible());
-    QLineEdit *field = b.searchField("r1");
+    QVERIFY(b.c.window.isVisible());
+    QLineEdit *field = b.c.logPage()->searchField();
     field->setText(QStringLiteral("two"));
     QTest::keyClick(field, Qt::Key_Escape);
     QCOMPARE(field->text(), QString());
-    QVERIFY(b.dlg.isVisible());
+    QVERIFY(b.c.window.isVisible());
     // Nothing left to clear: Escape hides the console as before.
     QTest::keyClick(field, Qt::Key_Escape);
-    QVERIFY(!b.dlg.isVisible());
+    QVERIFY(!b.c.window.isVisible());
 }
 
 void TestLogs::notFoundRestoresSelection()
 {
     Board b;
+    QVERIFY(b.ready);
     QPlainTextEdit *view = b.showLog({"alpha", "beta", "gamma"});
     QVERIFY(view);
-    b.search("r1", "beta");
+    b.search("beta");
     const int position = view->textCursor().position();
     const int anchor = view->textCursor().anchor();
     QVERIFY(position != anchor);
 
-    b.search("r1", "delta");
+    b.search("delta");
 
-    QDialog *notice = rt::openDialog("OK");
+    QDialog *notice = ct::openDialog("OK");
     QVERIFY(notice);
-    QVERIFY(rt::dialogTexts(notice).contains("Not Found"));
-    QVERIFY(rt::dialogTexts(notice).contains("Cannot find \"delta\"."));
-    QVERIFY(b.dlg.isDialogOpen());
+    QVERIFY(ct::dialogTexts(notice).contains("Not Found"));
+    QVERIFY(ct::dialogTexts(notice).contains("Cannot find \"delta\"."));
+    QVERIFY(b.c.window.isDialogOpen());
     QCOMPARE(view->textCursor().position(), position);
     QCOMPARE(view->textCursor().anchor(), anchor);
-    QVERIFY(rt::pressDialogButton("OK"));
-    QTRY_VERIFY(!b.dlg.isDialogOpen());
+    QVERIFY(ct::pressButton("OK"));
+    QTRY_VERIFY(!b.c.window.isDialogOpen());
 }
 
-void TestLogs::clearingKeepsBadgesAndDropsPendingLines()
+void TestLogs::clearingKeepsCountersAndDropsPendingLines()
 {
     Board b;
-    for (int i = 0; i < 5; ++i)
-        b.log("r1", QStringLiteral("old %1").arg(i));
-    QTRY_COMPARE(b.view("r1")->blockCount(), 5);
-    b.log("r1", "pending");   // not yet in the view
-    QCOMPARE(b.row("r1")->unreadCount(), 6);
+    QVERIFY(b.ready);
+    // A robot of a workspace not on display, cleared through its row's entry:
+    // its lines go, what it counted stays.
+    feed(b.robot("r1"), numbered("old", 1, 6));
+    QTRY_COMPARE(b.button(b.acme)->badgeCount(), 6);
+    QVERIFY(ct::choose(b.tree, "r1", "Clear"));
+    QVERIFY(b.robot("r1")->log().isEmpty());
+    QCOMPARE(b.rowUnread("r1"), 6);
+    QCoreApplication::processEvents();
+    QCOMPARE(b.button(b.acme)->badgeCount(), 6);
 
-    b.toolButton("r1", "Clear Logs")->click();
-    QCOMPARE(b.view("r1")->toPlainText(), QString());
+    // The log on display, cleared by its Clear Logs button with a line not
+    // yet in the view: the view stays empty.
+    b.display(b.acme);
+    QPlainTextEdit *view = b.view();
+    QVERIFY(view && ct::blocks(view) == QStringList{QString()});
+    feed(b.robot("r1"), numbered("new", 1, 5));
+    QTRY_COMPARE(view->blockCount(), 5);
+    b.log("r1", "pending");
+    b.c.logPage()->clearButton()->click();
+    QCOMPARE(view->toPlainText(), QString());
     for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();   // a pending flush would run here
-    QCOMPARE(b.view("r1")->toPlainText(), QString());
-    QCOMPARE(b.row("r1")->unreadCount(), 6);
-    QCOMPARE(b.row("r1")->badgeText(), QStringLiteral("6"));
-    QCOMPARE(b.acme->badge->text(), QStringLiteral("6"));
-
-    // The row's "Clear" entry does the same.
-    b.log("r2", "kept out");
-    QTRY_COMPARE(rt::blocks(b.view("r2")), QStringList({"12:00:01 INFO kept out"}));
-    emit b.row("r2")->clearAction();
-    QCOMPARE(b.view("r2")->toPlainText(), QString());
-    QCOMPARE(b.row("r2")->unreadCount(), 1);
+        QCoreApplication::processEvents();   // a pending feed would run here
+    QCOMPARE(view->toPlainText(), QString());
+    QVERIFY(b.robot("r1")->log().isEmpty());
 
     b.log("r1", "after");
-    QTRY_COMPARE(rt::blocks(b.view("r1")), QStringList({"12:00:01 INFO after"}));
-}
-
-void TestLogs::logFolder_data()
-{
-    QTest::addColumn<QString>("workspace");
-    QTest::addColumn<QString>("robot");
-    QTest::addColumn<bool>("allowed");
-
-    QTest::newRow("plain") << "Acme" << "Invoice Bot" << true;
-    QTest::newRow("dots inside names") << "acme.cloud" << "v1.2 bot" << true;
-    QTest::newRow("leading dots") << "Acme" << "..hidden" << true;
-    QTest::newRow("unnamed robot") << "Acme" << "" << true;
-    QTest::newRow("robot climbs") << "Acme" << "../../x" << false;
-    QTest::newRow("workspace climbs") << "../../x" << "Bot" << false;
-    QTest::newRow("robot is ..") << "Acme" << ".." << false;
-    QTest::newRow("robot is .") << "Acme" << "." << false;
-    QTest::newRow("workspace is ..") << ".." << "Bot" << false;
-    QTest::newRow("only dots") << "Acme" << "..." << false;
-    QTest::newRow("slash") << "Acme" << "a/b" << false;
-    QTest::newRow("backslash") << "Acme" << "a\\..\\..\\b" << false;
-    QTest::newRow("absolute") << "/etc" << "passwd" << false;
-}
-
-void TestLogs::logFolder()
-{
-    QFETCH(QString, workspace);
-    QFETCH(QString, robot);
-    QFETCH(bool, allowed);
-    const QString folder = ConnectDialog::logFolder(workspace, robot);
-    if (allowed) {
-        QCOMPARE(folder, QDir::homePath() + "/AppData/Local/Carrowvane/logs/" + workspace + "/" + robot);
-    } else {
-        QCOMPARE(folder, QString());
-    }
-}
-
-void TestLogs::openLogsOnlyInsideLogsFolder()
-{
-    UrlRecorder recorder;
-    QDesktopServices::setUrlHandler("file", &recorder, "open");
-    Board b;
-    b.row("r1")->logsEntry()->trigger();
-    QCOMPARE(recorder.opened,
-             QList<QUrl>({QUrl::fromLocalFile(QDir::homePath() + "/AppData/Local/Carrowvane/logs/Acme/Alpha")}));
-
-    recorder.opened.clear();
-    b.select("r3");
-    QVERIFY(b.acme->session("r3"));
-    b.row("r3")->logsEntry()->trigger();   // named "../../x"
-    QVERIFY(recorder.opened.isEmpty());
-
-    b.acme->name = QStringLiteral("..");
-    b.row("r1")->logsEntry()->trigger();
-    QVERIFY(recorder.opened.isEmpty());
-    QDesktopServices::unsetUrlHandler("file");
+    QTRY_COMPARE(ct::blocks(view), QStringList{shown("after")});
 }
 
 // Another robot shown and this one again: the log comes back as it was left,
@@ -503,11 +528,12 @@ void TestLogs::openLogsOnlyInsideLogsFolder()
 void TestLogs::switchingRobotsKeepsTheLogAsLeft()
 {
     Board b;
+    QVERIFY(b.ready);
     QStringList lines;
     for (int i = 1; i <= 300; ++i)
         lines << QStringLiteral("line %1").arg(i);
     QVERIFY(b.showLog(lines));
-    const auto view = [&b] { return b.view(QStringLiteral("r1")); };
+    const auto view = [&b] { return b.view(); };
     const auto bar = [&] { return view()->verticalScrollBar(); };
     const auto away = [&b](const std::function<void()> &meanwhile = {}) {
         b.select(QStringLiteral("r2"));
@@ -519,10 +545,7 @@ void TestLogs::switchingRobotsKeepsTheLogAsLeft()
         QCoreApplication::processEvents();
     };
     const auto logHidden = [&b](const QString &prefix, int count) {
-        return [&b, prefix, count] {
-            for (int i = 1; i <= count; ++i)
-                b.log(QStringLiteral("r1"), QStringLiteral("%1 %2").arg(prefix).arg(i));
-        };
+        return [&b, prefix, count] { feed(b.robot(QStringLiteral("r1")), numbered(prefix, 1, count)); };
     };
     const auto end = [&] { return view()->document()->characterCount() - 1; };
 
@@ -536,8 +559,8 @@ void TestLogs::switchingRobotsKeepsTheLogAsLeft()
     QCOMPARE(view()->textCursor().position(), end());
 
     // A search result, its scroll position, the search text and options.
-    b.toolButton(QStringLiteral("r1"), QStringLiteral("Word match"))->click();
-    b.search(QStringLiteral("r1"), QStringLiteral("line 50"));
+    b.c.logPage()->wordMatchButton()->click();
+    b.search(QStringLiteral("line 50"));
     QCOMPARE(view()->textCursor().selectedText(), QStringLiteral("line 50"));
     const int anchor = view()->textCursor().anchor();
     const int position = view()->textCursor().position();
@@ -547,11 +570,11 @@ void TestLogs::switchingRobotsKeepsTheLogAsLeft()
     QCOMPARE(view()->textCursor().anchor(), anchor);
     QCOMPARE(view()->textCursor().position(), position);
     QCOMPARE(bar()->value(), scrolled);
-    QCOMPARE(b.searchField(QStringLiteral("r1"))->text(), QStringLiteral("line 50"));
-    QVERIFY(b.toolButton(QStringLiteral("r1"), QStringLiteral("Word match"))->isChecked());
-    QVERIFY(!b.toolButton(QStringLiteral("r1"), QStringLiteral("Case sensitive"))->isChecked());
-    QTest::keyClick(b.searchField(QStringLiteral("r1")), Qt::Key_Return);   // the search goes on from there
-    QCOMPARE(view()->textCursor().block().text(), QStringLiteral("12:00:01 INFO line 50"));
+    QCOMPARE(b.c.logPage()->searchField()->text(), QStringLiteral("line 50"));
+    QVERIFY(b.c.logPage()->wordMatchButton()->isChecked());
+    QVERIFY(!b.c.logPage()->caseSensitiveButton()->isChecked());
+    QTest::keyClick(b.c.logPage()->searchField(), Qt::Key_Return);   // the search goes on from there
+    QCOMPARE(view()->textCursor().block().text(), shown("line 50"));
 
     // Lines while away, the caret in sight: nothing moves.
     away(logHidden(QStringLiteral("hidden"), 100));
@@ -569,16 +592,16 @@ void TestLogs::switchingRobotsKeepsTheLogAsLeft()
     view()->moveCursor(QTextCursor::End);
     bar()->setValue(bar()->maximum());
     away(logHidden(QStringLiteral("newest"), 100));
-    QCOMPARE(view()->document()->lastBlock().text(), QStringLiteral("12:00:01 INFO newest 100"));
+    QCOMPARE(view()->document()->lastBlock().text(), shown("newest 100"));
     QCOMPARE(view()->textCursor().position(), end());
     QCOMPARE(bar()->value(), bar()->maximum());
 
     // The caret's line dropped off the top while away: caret and view at the top.
-    b.search(QStringLiteral("r1"), QStringLiteral("newest 5"));
+    b.search(QStringLiteral("newest 5"));
     QVERIFY(view()->textCursor().hasSelection());
     away(logHidden(QStringLiteral("flood"), 9000));
     QCOMPARE(view()->blockCount(), 8192);
-    QCOMPARE(view()->document()->firstBlock().text(), QStringLiteral("12:00:01 INFO flood 809"));
+    QCOMPARE(view()->document()->firstBlock().text(), shown("flood 809"));
     QCOMPARE(view()->textCursor().position(), 0);
     QCOMPARE(view()->textCursor().anchor(), 0);
     QCOMPARE(bar()->value(), 0);
@@ -587,45 +610,50 @@ void TestLogs::switchingRobotsKeepsTheLogAsLeft()
     bar()->setValue(100);
     away();
     QCOMPARE(bar()->value(), 100);
-    QCOMPARE(view()->cursorForPosition(QPoint(10, 10)).block().text(), QStringLiteral("12:00:01 INFO flood 909"));
+    QCOMPARE(view()->cursorForPosition(QPoint(10, 10)).block().text(), shown("flood 909"));
 
     // Cleared while away (the row's entry), then a line: the caret follows it from the start.
     away([&] {
-        emit b.row(QStringLiteral("r1"))->clearAction();
+        QVERIFY(ct::choose(b.tree, QStringLiteral("r1"), QStringLiteral("Clear")));
         b.log(QStringLiteral("r1"), QStringLiteral("after clearing"));
     });
-    QCOMPARE(rt::blocks(view()), QStringList{QStringLiteral("12:00:01 INFO after clearing")});
+    QCOMPARE(ct::blocks(view()), QStringList{shown("after clearing")});
     QCOMPARE(view()->textCursor().position(), end());
     QCOMPARE(bar()->value(), 0);
 }
 
 // The lines of a robot not on display are kept in its store; only the log on
-// display has a page and a view, and a robot's session has no sign-in page.
+// display has a page and a view.
 void TestLogs::onlyTheLogOnDisplayHasAView()
 {
     Board b;
-    QVERIFY(b.showLog({"one"}));
+    QVERIFY(b.ready);
+    QCOMPARE(b.c.logPage(), nullptr);   // the other workspace is on display
+    b.log(QStringLiteral("r1"), QStringLiteral("one"));
+    b.display(b.acme);
+    QVERIFY(b.c.logPage() && b.c.logPage()->robot() == b.robot("r1"));
     b.log(QStringLiteral("r2"), QStringLiteral("for r2"));
     b.log(QStringLiteral("r1"), QStringLiteral("two"));
-    QCoreApplication::processEvents();
-    Session *r1 = b.acme->session(QStringLiteral("r1"));
-    Session *r2 = b.acme->session(QStringLiteral("r2"));
-    QVERIFY(r1->logView.ifBuilt() && r1->logView.ifBuilt()->isVisible());
-    QVERIFY(!r2->logPage.ifBuilt());
-    QVERIFY(!r2->logView.ifBuilt());
-    QVERIFY(!r1->signInPage && !r2->signInPage);
-    QCOMPARE(r2->log.lines(), QStringList{QStringLiteral("12:00:01 INFO for r2")});
-    QCOMPARE(b.dlg.findChildren<QPlainTextEdit *>().size(), 1);
+    QTRY_COMPARE(ct::blocks(b.view()), QStringList({shown("one"), shown("two")}));
+    QVERIFY(b.view()->isVisible());
+    QCOMPARE(b.robot("r2")->log().lines(), QStringList{shown("for r2")});
+    QCOMPARE(b.c.window.findChildren<QPlainTextEdit *>().size(), 1);
 
-    // Showing r2's log (as its connection would) builds its view from the store and lets r1's go.
-    r2->currentPage = r2->logPage;
-    QVERIFY(!r2->logView.ifBuilt());
+    // Showing r2's log builds its view from the store and lets r1's go.
+    const QPointer<LogPage> r1Page(b.c.logPage());
     b.select(QStringLiteral("r2"));
-    QVERIFY(r2->logView.ifBuilt() && r2->logView.ifBuilt()->isVisible());
-    QCOMPARE(rt::blocks(r2->logView.ifBuilt()), QStringList{QStringLiteral("12:00:01 INFO for r2")});
-    QVERIFY(!r1->logView.ifBuilt());
-    QTRY_COMPARE(b.dlg.findChildren<QPlainTextEdit *>().size(), 1);
-    QCOMPARE(r1->log.lines(), QStringList({QStringLiteral("12:00:01 INFO one"), QStringLiteral("12:00:01 INFO two")}));
+    QVERIFY(b.c.logPage() && b.c.logPage()->robot() == b.robot("r2"));
+    QVERIFY(b.view()->isVisible());
+    QCOMPARE(ct::blocks(b.view()), QStringList{shown("for r2")});
+    QTRY_VERIFY(!r1Page);
+    QCOMPARE(b.c.window.findChildren<QPlainTextEdit *>().size(), 1);
+    QCOMPARE(b.robot("r1")->log().lines(), QStringList({shown("one"), shown("two")}));
+
+    // Another workspace on display: no log page at all.
+    const QPointer<LogPage> r2Page(b.c.logPage());
+    b.display(b.other);
+    QTRY_VERIFY(!r2Page);
+    QCOMPARE(b.c.window.findChildren<QPlainTextEdit *>().size(), 0);
 }
 
 QTEST_MAIN(TestLogs)

@@ -1,5 +1,7 @@
-// Robot lists, connecting, disconnecting, lock mode and log folders of the
-// console, against the stand-in runner and agent on a small simulated cloud.
+// The robot half of the console window: the tree's rows and their menus,
+// what each choice shows, lock mode's question, the already-connected
+// notice, log folders, and that nothing of a finished connection stays
+// behind. (The rules themselves are tested on the model, tst_consolemodel.)
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
@@ -10,10 +12,9 @@
 
 #include <algorithm>
 #include <csignal>
-
 #include <sys/stat.h>
 
-#include "robotsfixture.h"
+#include "consolefixture.h"
 
 namespace {
 
@@ -27,31 +28,24 @@ public slots:
     void open(const QUrl &url) { opened << url; }
 };
 
-QStringList runnerArguments(Workspace *ws, const QString &id)
-{
-    Session *s = ws->session(id);
-    return s && s->runner ? s->runner->process()->arguments() : QStringList{QStringLiteral("<no runner>")};
-}
+const QByteArray kPasswordStep =
+    "out {\"level\":\"info\",\"msg\":\"Password\",\"status\":\"waiting_input\",\"time\":\"t\"}\\n\n"
+    "expect s3cret-pass\n";
 
-qint64 runnerPid(Workspace *ws, const QString &id)
+bool looksConnected(RobotTree *tree, const QString &id)
 {
-    Session *s = ws->session(id);
-    return s && s->runner ? s->runner->process()->processId() : 0;
-}
-
-bool pageShown(QWidget *page)
-{
-    return page && !page->isHidden();
+    return ct::rowIndex(tree, id).data(TreeRole::Connected).toBool();
 }
 
 QStringList lockFolderEntries()
 {
-    return QDir(ConnectDialog::lockDirectory()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return QDir(lockmarkers::directory())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-int objectCount(ConnectDialog &dlg)
+int objectCount(ConnectDialog &window)
 {
-    return dlg.findChildren<QObject *>().size() + QApplication::allWidgets().size();
+    return int(window.findChildren<QObject *>().size() + QApplication::allWidgets().size());
 }
 
 } // namespace
@@ -60,276 +54,187 @@ class TestRobots : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
 
-    void firstListShowsGreyRowsInOrder();
-    void rememberedRobotsReconnectOnlyWhenListed();
-    void laterListsKeepAgentRowsAndRememberedRobots();
-    void connectAllConnectsEveryListedRobot();
+    void firstListShowsGreyRowsWithTheirMenus();
+    void rememberedRobotTellsTheTray();
+    void laterListsHideAndShowRows();
+    void headingMenuConnectsAndDisconnectsAll();
     void connectAllRemembersEveryRobot();
-    void lockedRobotIsListedAndStartedLocked();
-    void lockingConnectedRobotAnsweredNo();
-    void lockingConnectedRobotAnsweredYesRestartsIt();
+    void lockedRobotIsOfferedUnlock();
     void lockModeForAnyId_data();
     void lockModeForAnyId();
     void oddThingsUnderTheMarkerName_data();
     void oddThingsUnderTheMarkerName();
-    void userDisconnectForgetsRobotAndShowsNewSessionLater();
-    void disconnectAllStoresNeither();
-    void runnerExitWhileConnectedIsDisconnect();
-    void runnerExitWhileConnectingLeavesRobotOffline();
+    void lockingConnectedRobotAsksFirst_data();
+    void lockingConnectedRobotAsksFirst();
+    void disconnectShowsNoRobotsThenAnEmptyOfflinePage();
+    void runnerEndingMakesTheRowOffline_data();
+    void runnerEndingMakesTheRowOffline();
     void oneAlreadyConnectedNoticeAtATime();
-    void userDisconnectWhileConnectingForgetsRobot();
-    void disconnectedSessionsAreReleased();
+    void finishedConnectionsLeaveNothingBehind();
     void cloudNamesStayInsideOwnFolders();
+    void signInFieldsColourFollowTheirText();
 };
-
-void TestRobots::initTestCase()
-{
-    rt::quietStandIns();
-}
 
 void TestRobots::init()
 {
-    rt::quietStandIns();
-    rt::resetHome();
-    QVERIFY(rt::writeCloud(rt::defaultRobots()));
+    simcloud::quiet();
+    ct::resetHome();
+    QVERIFY(simcloud::write(simcloud::defaultRobots()));
 }
 
-void TestRobots::firstListShowsGreyRowsInOrder()
+void TestRobots::firstListShowsGreyRowsWithTheirMenus()
 {
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    QVERIFY(ws);
-    QTreeWidgetItem *placeholder = rt::headerItem(ws)->child(0);
-    QVERIFY(!placeholder->isHidden());
+    ct::Console c;
+    WorkspaceSession *ws = c.current();
+    RobotTree *tree = c.tree(ws);
+    // Before the first list: the disabled placeholder, and no heading menu.
+    QCOMPARE(ct::rowIds(tree), QStringList({QString()}));
+    QCOMPARE(ct::rowIndex(tree, QString()), QModelIndex());
+    QVERIFY(!ct::openMenu(tree, QString()));
 
-    QVERIFY(rt::signIn(ws));
-
-    QVERIFY(placeholder->isHidden());
-    QCOMPARE(rt::visibleRobotIds(ws), QStringList({"r1", "r2", "r3"}));
+    QVERIFY(ct::signIn(c, ws));
+    QCOMPARE(ct::rowIds(tree), QStringList({"r1", "r2", "r3"}));
     const QStringList names{"Alpha", "Beta", "Gamma"};
     for (int i = 0; i < 3; ++i) {
-        TreeItem *row = rt::rowFor(ws, rt::visibleRobotIds(ws).at(i));
-        QVERIFY(row);
-        QCOMPARE(row->name(), names.at(i));
-        QCOMPARE(row->connectedLook(), QVariant(false));   // grey
-        QVERIFY(!row->isLockVisible());
-        QVERIFY(row->connectEntry()->isEnabled());
-        QVERIFY(!row->disconnectEntry()->isEnabled());
+        const QModelIndex row = ct::rowIndex(tree, ct::rowIds(tree).at(i));
+        QCOMPARE(row.data(Qt::DisplayRole).toString(), names.at(i));
+        QCOMPARE(row.data(TreeRole::Connected), QVariant(false));   // grey
+        QVERIFY(!row.data(TreeRole::Locked).toBool());
     }
-    QVERIFY(rt::headerItem(ws) && ws->tree->rowAt(rt::headerItem(ws))->isEnabled());
-    QCOMPARE(ws->name, QStringLiteral("Acme"));
+    QMenu *menu = ct::openMenu(tree, "r1");
+    QVERIFY(menu);
+    QStringList texts;
+    QStringList enabled;
+    for (QAction *action : menu->actions()) {
+        texts << action->text();
+        if (action->isEnabled())
+            enabled << action->text();
+    }
+    QCOMPARE(texts, QStringList({"Connect", "Logs", "Clear", "Disconnect", "Lock"}));
+    QCOMPARE(enabled, QStringList({"Connect", "Logs", "Lock"}));
+    menu->close();
+    QVERIFY(ct::offers(tree, QString(), "Connect All"));
+    QCOMPARE(c.window.form()->btn_workspace_name->text(), QStringLiteral("Acme"));
+    QCOMPARE(c.shownKind(), PageArea::Page::NoRobots);
 
-    // The sign-in runner has done its job; the workspace's agent runs.
-    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
-    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 1);
-    QVERIFY(ws->agentStarted);
+    // Connected: the menu offers the other half.
+    QVERIFY(ct::choose(tree, "r1", "Connect"));
+    QVERIFY(ct::waitConnected(ws, "r1"));
+    QVERIFY(looksConnected(tree, "r1"));
+    QVERIFY(!ct::offers(tree, "r1", "Connect"));
+    QVERIFY(ct::offers(tree, "r1", "Disconnect") && ct::offers(tree, "r1", "Clear"));
+    QCOMPARE(c.shownKind(), PageArea::Page::Log);
 }
 
-void TestRobots::rememberedRobotsReconnectOnlyWhenListed()
+void TestRobots::rememberedRobotTellsTheTray()
 {
-    rt::storeWorkspace(rt::kHost, {"r1", "r9"});
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    QCOMPARE(ws->robotIds, QList<QString>({"r1", "r9"}));
-    QSignalSpy connected(&dlg, &ConnectDialog::connected);
-
-    QVERIFY(rt::signIn(ws));
-    QVERIFY(rt::waitConnected(ws, "r1"));
+    ct::storeWorkspace(simcloud::kHost, {"r1"});
+    ct::Console c;
+    QSignalSpy connected(&c.window, &ConnectDialog::connected);
+    QVERIFY(ct::signIn(c, c.current()));
+    QVERIFY(ct::waitConnected(c.current(), "r1"));
     QCOMPARE(connected.count(), 1);
     QCOMPARE(connected.at(0).at(0).toString(), QStringLiteral("Acme"));
-
-    QCOMPARE(ws->robotIds, QList<QString>({"r1"}));   // r9 is not in the list: dropped
-    QVERIFY(rt::looksConnected(rt::rowFor(ws, "r1")));
-    for (const char *offline : {"r2", "r3"}) {
-        QVERIFY(!ws->session(offline));
-        QVERIFY(!rt::looksConnected(rt::rowFor(ws, offline)));
-        QVERIFY(rt::rowFor(ws, offline)->connectEntry()->isEnabled());
-    }
-    QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 1);
-    // Connecting stores nothing; the file keeps what was stored.
-    QCOMPARE(rt::storedRobots(), QList<QString>({"r1", "r9"}));
+    QVERIFY(looksConnected(c.tree(c.current()), "r1"));
 }
 
-void TestRobots::laterListsKeepAgentRowsAndRememberedRobots()
+void TestRobots::laterListsHideAndShowRows()
 {
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    QVERIFY(rt::signIn(ws));
-    rt::rowFor(ws, "r1")->connectEntry()->trigger();
-    rt::rowFor(ws, "r2")->connectEntry()->trigger();
-    QVERIFY(rt::waitConnected(ws, "r1"));
-    QVERIFY(rt::waitConnected(ws, "r2"));
-    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 1);
+    ct::Console c;
+    WorkspaceSession *ws = c.current();
+    RobotTree *tree = c.tree(ws);
+    QVERIFY(ct::signIn(c, ws));
+    QVERIFY(ct::choose(tree, "r1", "Connect"));
+    QVERIFY(ct::waitConnected(ws, "r1"));
 
     // Gamma leaves the cloud: its runner cannot select it and lists the rest.
-    QVERIFY(rt::writeCloud({{"r1", "Alpha"}, {"r2", "Beta"}}));
-    rt::rowFor(ws, "r3")->connectEntry()->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(rt::itemFor(ws, "r3")->isHidden(), 20000);
-    QCOMPARE(rt::visibleRobotIds(ws), QStringList({"r1", "r2"}));
-    QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 1);   // no second agent
-    // The robots connected in this run are still remembered.
-    QCOMPARE(ws->robotIds, QList<QString>({"r1", "r2"}));
-    rt::rowFor(ws, "r2")->disconnectEntry()->trigger();
-    QCOMPARE(rt::storedRobots(), QList<QString>({"r1"}));
+    QVERIFY(simcloud::write({{"r1", "Alpha"}, {"r2", "Beta"}}));
+    QVERIFY(ct::choose(tree, "r3", "Connect"));
+    QTRY_COMPARE_WITH_TIMEOUT(ct::rowIds(tree), QStringList({"r1", "r2"}), 20000);
+    // The robot on display keeps its place and its look.
+    QVERIFY(looksConnected(tree, "r1"));
 
-    // Gamma comes back and Beta leaves: the next list shows Gamma again.
-    QVERIFY(rt::writeCloud({{"r1", "Alpha"}, {"r3", "Gamma"}}));
-    rt::rowFor(ws, "r2")->connectEntry()->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(rt::itemFor(ws, "r2")->isHidden(), 20000);
-    QCOMPARE(rt::visibleRobotIds(ws), QStringList({"r1", "r3"}));
-    QVERIFY(!rt::itemFor(ws, "r3")->isHidden());
-    QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 1);
-    QVERIFY(ws->session("r1")->connected);
+    // Gamma comes back and Beta leaves.
+    QVERIFY(simcloud::write({{"r1", "Alpha"}, {"r3", "Gamma"}}));
+    QVERIFY(ct::choose(tree, "r2", "Connect"));
+    QTRY_COMPARE_WITH_TIMEOUT(ct::rowIds(tree), QStringList({"r1", "r3"}), 20000);
+    QVERIFY(looksConnected(tree, "r1"));
 }
 
-void TestRobots::connectAllConnectsEveryListedRobot()
+void TestRobots::headingMenuConnectsAndDisconnectsAll()
 {
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    QVERIFY(rt::signIn(ws));
-    auto *header = ws->tree->headerRowAt(rt::headerItem(ws));
-    QVERIFY(header);
-    header->connectAllAction()->trigger();
+    ct::storeWorkspace(simcloud::kHost, {});
+    ct::Console c;
+    WorkspaceSession *ws = c.current();
+    RobotTree *tree = c.tree(ws);
+    QVERIFY(ct::signIn(c, ws));
+    QVERIFY(ct::choose(tree, QString(), "Connect All"));
     for (const char *id : {"r1", "r2", "r3"}) {
-        QVERIFY(rt::waitConnected(ws, id));
-        QVERIFY(rt::rowFor(ws, id)->disconnectEntry()->isEnabled());
-        QVERIFY(!rt::rowFor(ws, id)->connectEntry()->isEnabled());
+        QVERIFY(ct::waitConnected(ws, id));
+        QVERIFY(looksConnected(tree, id));
     }
-    QCOMPARE(ws->robotIds, QList<QString>({"r1", "r2", "r3"}));
     QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 3);
+
+    QVERIFY(ct::choose(tree, QString(), "Disconnect All"));
+    for (const char *id : {"r1", "r2", "r3"})
+        QVERIFY(ct::offers(tree, id, "Connect"));
+    QCOMPARE(ct::storedRobots(), QList<QString>());
+    QCOMPARE(c.shownKind(), PageArea::Page::NoRobots);
+    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
+    QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 1);
 }
 
 // Every runner of a Connect All rewrites the file twice (its sign-in, then its
 // robot) while the others do the same: none may undo another's change.
 void TestRobots::connectAllRemembersEveryRobot()
 {
-    QVERIFY(rt::writeCloud({{"r1", "Alpha"}, {"r2", "Beta"}, {"r3", "Gamma"}, {"r4", "Delta"}}));
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    QVERIFY(rt::signIn(ws));
-    ws->tree->headerRowAt(rt::headerItem(ws))->connectAllAction()->trigger();
+    QVERIFY(simcloud::write({{"r1", "Alpha"}, {"r2", "Beta"}, {"r3", "Gamma"}, {"r4", "Delta"}}));
+    ct::Console c;
+    WorkspaceSession *ws = c.current();
+    QVERIFY(ct::signIn(c, ws));
+    QVERIFY(ct::choose(c.tree(ws), QString(), "Connect All"));
     const QList<QString> all{"r1", "r2", "r3", "r4"};
     for (const QString &id : all)
-        QVERIFY(rt::waitConnected(ws, id));
+        QVERIFY(ct::waitConnected(ws, id));
     // A runner stores its robot before it reports the connection.
-    QList<QString> remembered = rt::storedRobots();
+    QList<QString> remembered = ct::storedRobots();
     std::sort(remembered.begin(), remembered.end());
     QCOMPARE(remembered, all);
     QCOMPARE(readStoredWorkspaces().size(), 1);
 }
 
-void TestRobots::lockedRobotIsListedAndStartedLocked()
+void TestRobots::lockedRobotIsOfferedUnlock()
 {
-    QVERIFY(QDir().mkpath(ConnectDialog::lockDirectory()));
-    QVERIFY(cvtest::writeFile(ConnectDialog::lockDirectory() + "/r2.lock", {}));
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    QVERIFY(rt::signIn(ws));
+    QVERIFY(lockmarkers::setLocked("r2", true));
+    ct::Console c;
+    WorkspaceSession *ws = c.current();
+    RobotTree *tree = c.tree(ws);
+    QVERIFY(ct::signIn(c, ws));
 
-    TreeItem *locked = rt::rowFor(ws, "r2");
-    QVERIFY(locked->isLockVisible());
-    QVERIFY(locked->lockEntry()->isChecked());
-    QCOMPARE(locked->lockEntry()->text(), QStringLiteral("Unlock"));
-    TreeItem *free = rt::rowFor(ws, "r1");
-    QVERIFY(!free->isLockVisible());
-    QCOMPARE(free->lockEntry()->text(), QStringLiteral("Lock"));
+    QVERIFY(ct::rowIndex(tree, "r2").data(TreeRole::Locked).toBool());
+    QMenu *menu = ct::openMenu(tree, "r2");
+    QAction *unlock = ct::entry(menu, "Unlock");
+    QVERIFY(unlock && unlock->isCheckable() && unlock->isChecked());
+    menu->close();
+    QVERIFY(ct::entry(ct::openMenu(tree, "r1"), "Lock"));
+    tree->rowMenu()->close();
 
-    locked->connectEntry()->trigger();
-    free->connectEntry()->trigger();
-    QVERIFY(runnerArguments(ws, "r2").contains("--lock"));
-    QVERIFY(!runnerArguments(ws, "r1").contains("--lock"));
-    QVERIFY(rt::waitConnected(ws, "r2"));
-    QVERIFY(locked->isLockVisible());
+    QVERIFY(ct::choose(tree, "r2", "Connect"));
+    QVERIFY(ct::runnerArguments(ws, "r2").contains("--lock"));
+    QVERIFY(ct::waitConnected(ws, "r2"));
     // The stand-in says how it was started.
-    QTRY_VERIFY(rt::blocks(ws->session("r2")->logView).join('\n').contains("Robot Beta connected, lock mode"));
+    QTRY_VERIFY(ct::blocks(c.logPage()->view()).join('\n').contains("Robot Beta connected, lock mode"));
+
+    // Offline, a lock takes effect at once: icon and entry.
+    QVERIFY(ct::choose(tree, "r1", "Lock"));
+    QVERIFY(ct::rowIndex(tree, "r1").data(TreeRole::Locked).toBool());
+    QVERIFY(ct::entry(ct::openMenu(tree, "r1"), "Unlock"));
+    tree->rowMenu()->close();
+    QVERIFY(ct::openDialogs().isEmpty());
 }
 
-void TestRobots::lockingConnectedRobotAnsweredNo()
-{
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    QVERIFY(rt::signIn(ws));
-    TreeItem *row = rt::rowFor(ws, "r1");
-    row->connectEntry()->trigger();
-    QVERIFY(rt::waitConnected(ws, "r1"));
-    const qint64 pid = runnerPid(ws, "r1");
-
-    row->lockEntry()->trigger();
-    const QString marker = ConnectDialog::lockDirectory() + "/r1.lock";
-    QVERIFY(QFile::exists(marker));
-    QDialog *question = nullptr;
-    QTRY_VERIFY((question = rt::openDialog("No")) != nullptr);
-    QVERIFY(rt::dialogTexts(question).contains("Lock Mode"));
-    QVERIFY(rt::dialogTexts(question).contains(
-        "The robot has to be restarted in order to enable lock mode. Do you want to restart now?"));
-    QVERIFY(rt::pressDialogButton("No"));
-
-    QVERIFY(QFile::exists(marker));
-    QVERIFY(!row->isLockVisible());   // takes effect at the next connection
-    QVERIFY(ws->session("r1")->connected);
-    QCOMPARE(runnerPid(ws, "r1"), pid);
-    QVERIFY(!dlg.isDialogOpen());
-
-    row->disconnectEntry()->trigger();
-    row->connectEntry()->trigger();
-    QVERIFY(runnerArguments(ws, "r1").contains("--lock"));
-    QVERIFY(rt::waitConnected(ws, "r1"));
-    QVERIFY(row->isLockVisible());
-}
-
-void TestRobots::lockingConnectedRobotAnsweredYesRestartsIt()
-{
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    QVERIFY(rt::signIn(ws));
-    TreeItem *row = rt::rowFor(ws, "r1");
-    rt::rowFor(ws, "r2")->connectEntry()->trigger();
-    row->connectEntry()->trigger();
-    QVERIFY(rt::waitConnected(ws, "r1"));
-    QVERIFY(rt::waitConnected(ws, "r2"));
-    rt::rowFor(ws, "r2")->disconnectEntry()->trigger();   // writes the stored list: r1
-    QCOMPARE(rt::storedRobots(), QList<QString>({"r1"}));
-    const QPointer<Session> before = ws->session("r1");
-
-    row->lockEntry()->trigger();
-    {
-        // The restarted runner remembers nothing itself (the stand-in's own
-        // runner would store the robot again on "connected").
-        const rt::ScriptedRunner script(
-            "out {\"level\":\"info\",\"msg\":\"Password\",\"status\":\"waiting_input\",\"time\":\"t\"}\\n\n"
-            "expect s3cret-pass\n"
-            "out {\"level\":\"info\",\"msg\":\"Select\",\"status\":\"waiting_selection\",\"time\":\"t\","
-            "\"items\":[{\"id\":\"r1\",\"name\":\"Alpha\"}]}\\n\n"
-            "expect r1\n"
-            "out {\"level\":\"info\",\"msg\":\"Robot Alpha connected\",\"status\":\"connected\",\"time\":\"t\"}\\n\n"
-            "hang\n");
-        QVERIFY(rt::pressDialogButton("Yes"));
-    }
-
-    QVERIFY(ws->session("r1") && ws->session("r1") != before.data());
-    QVERIFY(runnerArguments(ws, "r1").contains("--lock"));
-    QVERIFY(rt::waitConnected(ws, "r1"));
-    QVERIFY(row->isLockVisible());
-    QVERIFY(!dlg.isDialogOpen());
-    // Restarting is no disconnection: the robot stays remembered on disk.
-    QCOMPARE(rt::storedRobots(), QList<QString>({"r1"}));
-    QCOMPARE(ws->robotIds, QList<QString>({"r1"}));
-
-    // Unlocking while connected asks again; the marker goes at once.
-    row->lockEntry()->trigger();
-    QDialog *question = nullptr;
-    QTRY_VERIFY((question = rt::openDialog("No")) != nullptr);
-    QVERIFY(rt::dialogTexts(question).contains(
-        "The robot has to be restarted in order to disable lock mode. Do you want to restart now?"));
-    QVERIFY(!QFile::exists(ConnectDialog::lockDirectory() + "/r1.lock"));
-    QVERIFY(rt::pressDialogButton("No"));
-}
-
-// Ids come from the cloud: lock mode works for every one of them, with its
-// marker inside the lock folder under a name that encodes the id.
 void TestRobots::lockModeForAnyId_data()
 {
     QTest::addColumn<QString>("id");
@@ -355,44 +260,43 @@ void TestRobots::lockModeForAnyId()
     QFETCH(QString, id);
     QFETCH(QString, marker);
     QFETCH(QString, oldMarker);
-    QVERIFY(rt::writeCloud({{id, "Odd"}}));
+    QVERIFY(simcloud::write({{id, "Odd"}}));
     if (!oldMarker.isEmpty()) {
-        QVERIFY(QDir().mkpath(ConnectDialog::lockDirectory()));
-        QVERIFY(cvtest::writeFile(ConnectDialog::lockDirectory() + "/" + oldMarker, {}));
+        QVERIFY(QDir().mkpath(lockmarkers::directory()));
+        QVERIFY(cvtest::writeFile(lockmarkers::directory() + "/" + oldMarker, {}));
     }
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    QVERIFY(rt::signIn(ws));
-    TreeItem *row = rt::rowFor(ws, id);
-    QVERIFY(row);
-    QCOMPARE(ConnectDialog::lockMarkerPath(id), ConnectDialog::lockDirectory() + "/" + marker);
+    ct::Console c;
+    WorkspaceSession *ws = c.current();
+    RobotTree *tree = c.tree(ws);
+    QVERIFY(ct::signIn(c, ws));
+    QVERIFY(ct::rowIndex(tree, id).isValid());
+    QCOMPARE(lockmarkers::markerPath(id), lockmarkers::directory() + "/" + marker);
 
     if (oldMarker.isEmpty()) {
-        QVERIFY(!row->isLockVisible());
-        // From the row's menu before the row was ever chosen (no session yet).
-        QVERIFY(!ws->session(id));
-        row->lockEntry()->trigger();
+        QVERIFY(!ct::rowIndex(tree, id).data(TreeRole::Locked).toBool());
+        // From the row's menu before the row was ever chosen.
+        QVERIFY(ct::choose(tree, id, "Lock"));
         QCOMPARE(lockFolderEntries(), QStringList{marker});
     } else {
         QCOMPARE(lockFolderEntries(), QStringList{oldMarker});
     }
-    QVERIFY(ConnectDialog::isRobotLocked(id));
-    QVERIFY(row->isLockVisible());
-    QCOMPARE(row->lockEntry()->text(), QStringLiteral("Unlock"));
+    QVERIFY(lockmarkers::isLocked(id));
+    QVERIFY(ct::rowIndex(tree, id).data(TreeRole::Locked).toBool());
+    QVERIFY(ct::offers(tree, id, "Unlock"));
 
-    row->connectEntry()->trigger();
-    QVERIFY(runnerArguments(ws, id).contains("--lock"));
-    QVERIFY(rt::waitConnected(ws, id));
-    QVERIFY(row->isLockVisible());
+    QVERIFY(ct::choose(tree, id, "Connect"));
+    QVERIFY(ct::runnerArguments(ws, id).contains("--lock"));
+    QVERIFY(ct::waitConnected(ws, id));
+    QVERIFY(ct::rowIndex(tree, id).data(TreeRole::Locked).toBool());
     // The stand-in runner says it was started in lock mode.
-    QTRY_VERIFY(rt::blocks(ws->session(id)->logView).join('\n').contains("Robot Odd connected, lock mode"));
+    QTRY_VERIFY(ct::blocks(c.logPage()->view()).join('\n').contains("Robot Odd connected, lock mode"));
 
     // Unlocked while connected: every marker of the robot goes at once.
-    row->lockEntry()->trigger();
-    QVERIFY(rt::pressDialogButton("No"));
+    QVERIFY(ct::choose(tree, id, "Unlock"));
+    QVERIFY(ct::pressButton("No"));
     QCOMPARE(lockFolderEntries(), QStringList());
-    QVERIFY(!ConnectDialog::isRobotLocked(id));
-    QCOMPARE(row->lockEntry()->text(), QStringLiteral("Lock"));
+    QVERIFY(!lockmarkers::isLocked(id));
+    QVERIFY(ct::offers(tree, id, "Lock"));
     QVERIFY(!QFile::exists(QDir::homePath() + "/AppData/Local/Carrowvane/evil.lock"));
 }
 
@@ -413,8 +317,8 @@ void TestRobots::oddThingsUnderTheMarkerName()
 {
     QFETCH(QString, kind);
     QFETCH(bool, locked);
-    QVERIFY(QDir().mkpath(ConnectDialog::lockDirectory()));
-    const QString marker = ConnectDialog::lockDirectory() + "/r1.lock";
+    QVERIFY(QDir().mkpath(lockmarkers::directory()));
+    const QString marker = lockmarkers::directory() + "/r1.lock";
     const QString target = QDir::homePath() + "/marker-target";
     QFile::remove(target);
     if (kind == "fifo")
@@ -436,296 +340,291 @@ void TestRobots::oddThingsUnderTheMarkerName()
         return info.isSymLink() && info.symLinkTarget() == (kind == "device" ? cvtest::zeroDevice() : target);
     };
 
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    QVERIFY(rt::signIn(ws));
-    TreeItem *row = rt::rowFor(ws, "r1");
-    QCOMPARE(ConnectDialog::isRobotLocked("r1"), locked);
-    QCOMPARE(row->isLockVisible(), locked);
-    row->connectEntry()->trigger();
-    QCOMPARE(runnerArguments(ws, "r1").contains("--lock"), locked);
-    QVERIFY(rt::waitConnected(ws, "r1"));
+    ct::Console c;
+    WorkspaceSession *ws = c.current();
+    RobotTree *tree = c.tree(ws);
+    QVERIFY(ct::signIn(c, ws));
+    QCOMPARE(lockmarkers::isLocked("r1"), locked);
+    QCOMPARE(ct::rowIndex(tree, "r1").data(TreeRole::Locked).toBool(), locked);
+    QVERIFY(ct::choose(tree, "r1", "Connect"));
+    QCOMPARE(ct::runnerArguments(ws, "r1").contains("--lock"), locked);
+    QVERIFY(ct::waitConnected(ws, "r1"));
 
-    row->lockEntry()->trigger();
     if (locked) {
         // Unlocking removes the link, never what it points to.
-        QVERIFY(rt::pressDialogButton("No"));
+        QVERIFY(ct::choose(tree, "r1", "Unlock"));
+        QVERIFY(ct::pressButton("No"));
         QVERIFY(!QFileInfo(marker).isSymLink());
         QCOMPARE(cvtest::readFile(target), QByteArray("kept"));
-        QVERIFY(!ConnectDialog::isRobotLocked("r1"));
+        QVERIFY(!lockmarkers::isLocked("r1"));
         return;
     }
     // Locking cannot make a marker there: the user is told, and the menu and
     // the icon keep showing what is so.
+    QVERIFY(ct::choose(tree, "r1", "Lock"));
     QDialog *notice = nullptr;
-    QTRY_VERIFY((notice = rt::openDialog("OK")) != nullptr);
-    QVERIFY(rt::dialogTexts(notice).contains("Lock Mode"));
-    QVERIFY(rt::dialogTexts(notice).join('\n').contains("Lock mode could not be turned on: "));
-    QVERIFY(!rt::openDialog("Yes"));   // no restart is offered
-    QVERIFY(rt::pressDialogButton("OK"));
-    QCOMPARE(row->lockEntry()->text(), QStringLiteral("Lock"));
-    QVERIFY(!row->lockEntry()->isChecked());
-    QVERIFY(!row->isLockVisible());
-    QVERIFY(!ConnectDialog::isRobotLocked("r1"));
+    QTRY_VERIFY((notice = ct::openDialog("OK")) != nullptr);
+    QVERIFY(ct::dialogTexts(notice).contains("Lock Mode"));
+    QVERIFY(ct::dialogTexts(notice).join('\n').contains("Lock mode could not be turned on: "));
+    QVERIFY(!ct::openDialog("Yes"));   // no restart is offered
+    QVERIFY(ct::pressButton("OK"));
+    QVERIFY(ct::offers(tree, "r1", "Lock"));
+    QVERIFY(!ct::rowIndex(tree, "r1").data(TreeRole::Locked).toBool());
+    QVERIFY(!lockmarkers::isLocked("r1"));
     QVERIFY(untouched());
     QVERIFY(!QFile::exists(target));
 }
 
-void TestRobots::userDisconnectForgetsRobotAndShowsNewSessionLater()
+void TestRobots::lockingConnectedRobotAsksFirst_data()
 {
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    QVERIFY(rt::signIn(ws));
-    TreeItem *row = rt::rowFor(ws, "r1");
-    row->connectEntry()->trigger();
-    QVERIFY(rt::waitConnected(ws, "r1"));
-    Session *old = ws->session("r1");
-    QTRY_VERIFY(!rt::blocks(old->logView).join(QString()).isEmpty());
-    QVERIFY(pageShown(old->logPage));
-    const QPointer<Session> oldSession(old);
-    const QPointer<QPlainTextEdit> oldView(old->logView.data());
-    QCOMPARE(ws->robotIds, QList<QString>({"r1"}));
-
-    row->disconnectEntry()->trigger();
-
-    QCOMPARE(rt::storedRobots(), QList<QString>());
-    QVERIFY(ws->robotIds.isEmpty());
-    QVERIFY(!ws->session("r1"));
-    QVERIFY(!rt::looksConnected(row));
-    QVERIFY(row->connectEntry()->isEnabled());
-    QVERIFY(pageShown(rt::signInSession(ws)->noRobotsPage));
-    QTRY_VERIFY(!oldSession && !oldView);   // released, pages and all
-    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
-
-    // A click on the row shows the offline page of a new, empty session.
-    const QRect rect = ws->tree->visualItemRect(rt::itemFor(ws, "r1"));
-    QTest::mouseClick(ws->tree->viewport(), Qt::LeftButton, {}, rect.center());
-    Session *fresh = ws->session("r1");
-    QVERIFY(fresh);
-    QVERIFY(pageShown(fresh->offlinePage));
-    QVERIFY(rt::blocks(fresh->logView).join(QString()).isEmpty());
-    QCOMPARE(ws->selectedRobotId, QStringLiteral("r1"));
+    QTest::addColumn<bool>("restart");
+    QTest::newRow("No") << false;
+    QTest::newRow("Yes") << true;
 }
 
-void TestRobots::disconnectAllStoresNeither()
+void TestRobots::lockingConnectedRobotAsksFirst()
 {
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    QVERIFY(rt::signIn(ws));
-    for (const char *id : {"r1", "r2", "r3"})
-        rt::rowFor(ws, id)->connectEntry()->trigger();
-    for (const char *id : {"r1", "r2", "r3"})
-        QVERIFY(rt::waitConnected(ws, id));
-    rt::rowFor(ws, "r3")->disconnectEntry()->trigger();
-    QCOMPARE(rt::storedRobots(), QList<QString>({"r1", "r2"}));
+    QFETCH(bool, restart);
+    ct::Console c;
+    WorkspaceSession *ws = c.current();
+    RobotTree *tree = c.tree(ws);
+    QVERIFY(ct::signIn(c, ws));
+    QVERIFY(ct::choose(tree, "r1", "Connect"));
+    QVERIFY(ct::waitConnected(ws, "r1"));
+    const qint64 pid = ws->robot("r1")->runner()->process()->processId();
 
-    auto *header = ws->tree->headerRowAt(rt::headerItem(ws));
-    header->disconnectAllAction()->trigger();
-
-    QCOMPARE(rt::storedRobots(), QList<QString>());
-    // Left: the sign-in session and at most the offline page of the selected robot.
-    QVERIFY(ws->sessions.size() <= 2);
-    for (Session *s : std::as_const(ws->sessions))
-        QVERIFY(!s->connected && (!s->runner || s->runner->process()->state() == QProcess::NotRunning));
-    for (const char *id : {"r1", "r2", "r3"}) {
-        QVERIFY(!rt::looksConnected(rt::rowFor(ws, id)));
-        QVERIFY(rt::rowFor(ws, id)->connectEntry()->isEnabled());
+    QVERIFY(ct::choose(tree, "r1", "Lock"));
+    QVERIFY(lockmarkers::isLocked("r1"));
+    QDialog *question = nullptr;
+    QTRY_VERIFY((question = ct::openDialog("No")) != nullptr);
+    QVERIFY(ct::dialogTexts(question).contains("Lock Mode"));
+    QVERIFY(ct::dialogTexts(question).contains(
+        "The robot has to be restarted in order to enable lock mode. Do you want to restart now?"));
+    if (!restart) {
+        QVERIFY(ct::pressButton("No"));
+        QVERIFY(!ct::rowIndex(tree, "r1").data(TreeRole::Locked).toBool());   // at the next connection
+        QCOMPARE(ws->robot("r1")->runner()->process()->processId(), pid);
+        QVERIFY(!c.window.isDialogOpen());
+        return;
     }
-    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
-    QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 1);
-}
-
-void TestRobots::runnerExitWhileConnectedIsDisconnect()
-{
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    QVERIFY(rt::signIn(ws));
-    rt::rowFor(ws, "r1")->connectEntry()->trigger();
-    rt::rowFor(ws, "r2")->connectEntry()->trigger();
-    QVERIFY(rt::waitConnected(ws, "r1"));
-    QVERIFY(rt::waitConnected(ws, "r2"));
-    rt::rowFor(ws, "r2")->disconnectEntry()->trigger();
-    QCOMPARE(rt::storedRobots(), QList<QString>({"r1"}));
-
-    QVERIFY(::kill(pid_t(runnerPid(ws, "r1")), SIGKILL) == 0);
-
-    QTRY_VERIFY_WITH_TIMEOUT(!ws->session("r1"), 10000);
-    TreeItem *row = rt::rowFor(ws, "r1");
-    QVERIFY(!rt::looksConnected(row));
-    QVERIFY(row->connectEntry()->isEnabled());
-    QVERIFY(!row->disconnectEntry()->isEnabled());
-    QCOMPARE(rt::storedRobots(), QList<QString>());
-}
-
-void TestRobots::runnerExitWhileConnectingLeavesRobotOffline()
-{
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    QVERIFY(rt::signIn(ws));
-    rt::storeWorkspace(rt::kHost, {"r1"});
     {
-        // A runner that selects the robot and then ends before it connects.
-        const rt::ScriptedRunner script(
-            "out {\"level\":\"info\",\"msg\":\"Password\",\"status\":\"waiting_input\",\"time\":\"t\"}\\n\n"
-            "expect s3cret-pass\n"
-            "out {\"level\":\"info\",\"msg\":\"Select\",\"status\":\"waiting_selection\",\"time\":\"t\","
-            "\"items\":[{\"id\":\"r1\",\"name\":\"Alpha\"}]}\\n\n"
-            "expect r1\n"
-            "out {\"level\":\"info\",\"msg\":\"Starting\",\"time\":\"t\"}\\n\n"
-            "exit 4\n");
-        rt::rowFor(ws, "r1")->connectEntry()->trigger();
+        // The restarted runner remembers nothing itself (the stand-in's own
+        // runner would store the robot again on "connected").
+        const ct::Script script(kPasswordStep
+                                + "out {\"level\":\"info\",\"msg\":\"Select\",\"status\":\"waiting_selection\","
+                                  "\"time\":\"t\",\"items\":[{\"id\":\"r1\",\"name\":\"Alpha\"}]}\\n\n"
+                                  "expect r1\n"
+                                  "out {\"level\":\"info\",\"msg\":\"Robot Alpha connected\",\"status\":"
+                                  "\"connected\",\"time\":\"t\"}\\n\n"
+                                  "hang\n");
+        QVERIFY(ct::pressButton("Yes"));
     }
-    const QPointer<Session> s = ws->session("r1");
-    QVERIFY(s && s->runner);
-    QCOMPARE(ws->robotIds, QList<QString>({"r1"}));
+    QVERIFY(ct::runnerArguments(ws, "r1").contains("--lock"));
+    QVERIFY(ct::waitConnected(ws, "r1"));
+    QVERIFY(ct::rowIndex(tree, "r1").data(TreeRole::Locked).toBool());
+    QCOMPARE(c.shownKind(), PageArea::Page::Log);
 
-    // The attempt is over: the row is offline again and the robot forgotten,
-    // so the next start does not bring it back.
-    TreeItem *row = rt::rowFor(ws, "r1");
-    QTRY_VERIFY_WITH_TIMEOUT(row->connectEntry()->isEnabled(), 10000);
-    QVERIFY(!row->disconnectEntry()->isEnabled());
-    QVERIFY(!rt::looksConnected(row));
-    QVERIFY(!ws->session("r1"));
-    QVERIFY(ws->robotIds.isEmpty());
-    QCOMPARE(rt::storedRobots(), QList<QString>());
-    QTRY_VERIFY(!s);   // released
+    // Unlocking while connected asks again; the marker goes at once.
+    QVERIFY(ct::choose(tree, "r1", "Unlock"));
+    QDialog *again = nullptr;
+    QTRY_VERIFY((again = ct::openDialog("No")) != nullptr);
+    QVERIFY(ct::dialogTexts(again).contains(
+        "The robot has to be restarted in order to disable lock mode. Do you want to restart now?"));
+    QVERIFY(!lockmarkers::isLocked("r1"));
+    QVERIFY(ct::pressButton("No"));
+}
+
+void TestRobots::disconnectShowsNoRobotsThenAnEmptyOfflinePage()
+{
+    ct::Console c;
+    WorkspaceSession *ws = c.current();
+    RobotTree *tree = c.tree(ws);
+    QVERIFY(ct::signIn(c, ws));
+    QVERIFY(ct::choose(tree, "r1", "Connect"));
+    QVERIFY(ct::waitConnected(ws, "r1"));
+    QTRY_VERIFY(c.logPage() && !ct::blocks(c.logPage()->view()).join(QString()).isEmpty());
+    const QPointer<LogPage> oldPage(c.logPage());
+
+    QVERIFY(ct::choose(tree, "r1", "Disconnect"));
+    QVERIFY(!looksConnected(tree, "r1"));
+    QCOMPARE(c.shownKind(), PageArea::Page::NoRobots);
+    QVERIFY(tree->selectionModel()->selectedIndexes().isEmpty());
+    QTRY_VERIFY(!oldPage);   // released
+    QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
+
+    // A click on the row shows the offline page; connected again, its log starts empty.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(ct::rowIndex(tree, "r1")).center());
+    QCOMPARE(ws->selectedRobotId(), QStringLiteral("r1"));
+    QCOMPARE(c.shownKind(), PageArea::Page::Offline);
+    QVERIFY(c.window.pages()->offlinePage()->crashDumpBox()->isChecked());
+    QVERIFY(!c.window.pages()->offlinePage()->noAttachBox()->isChecked());
+    c.window.pages()->offlinePage()->noAttachBox()->click();
+    c.window.pages()->offlinePage()->connectButton()->click();
+    QCOMPARE(c.shownKind(), PageArea::Page::Log);
+    QVERIFY(ct::blocks(c.logPage()->view()).join(QString()).isEmpty());
+    QVERIFY(ct::runnerArguments(ws, "r1").contains("-n"));
+}
+
+void TestRobots::runnerEndingMakesTheRowOffline_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::newRow("connected, killed") << true;
+    QTest::newRow("connecting, ends") << false;
+}
+
+void TestRobots::runnerEndingMakesTheRowOffline()
+{
+    QFETCH(bool, connected);
+    ct::Console c;
+    WorkspaceSession *ws = c.current();
+    RobotTree *tree = c.tree(ws);
+    QVERIFY(ct::signIn(c, ws));
+    if (connected) {
+        QVERIFY(ct::choose(tree, "r1", "Connect"));
+        QVERIFY(ct::waitConnected(ws, "r1"));
+        QVERIFY(::kill(pid_t(ws->robot("r1")->runner()->process()->processId()), SIGKILL) == 0);
+    } else {
+        // A runner that selects the robot and then ends before it connects.
+        const ct::Script script(kPasswordStep
+                                + "out {\"level\":\"info\",\"msg\":\"Select\",\"status\":\"waiting_selection\","
+                                  "\"time\":\"t\",\"items\":[{\"id\":\"r1\",\"name\":\"Alpha\"}]}\\n\n"
+                                  "expect r1\n"
+                                  "out {\"level\":\"info\",\"msg\":\"Starting\",\"time\":\"t\"}\\n\n"
+                                  "exit 4\n");
+        QVERIFY(ct::choose(tree, "r1", "Connect"));
+        QVERIFY(ct::rowIndex(tree, "r1").data(TreeRole::Connecting).toBool());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(ct::offers(tree, "r1", "Connect"), 10000);
+    QVERIFY(!ct::offers(tree, "r1", "Disconnect"));
+    QVERIFY(!looksConnected(tree, "r1"));
+    QVERIFY(!ct::rowIndex(tree, "r1").data(TreeRole::Connecting).toBool());
+    QCOMPARE(c.shownKind(), PageArea::Page::NoRobots);
 }
 
 void TestRobots::oneAlreadyConnectedNoticeAtATime()
 {
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    QVERIFY(rt::signIn(ws));
+    ct::Console c;
+    WorkspaceSession *ws = c.current();
+    RobotTree *tree = c.tree(ws);
+    QVERIFY(ct::signIn(c, ws));
     const QString title = QStringLiteral("Robot Connection");
     auto notices = [&title] {
         int n = 0;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *dialog = qobject_cast<QDialog *>(w);
-            if (dialog && dialog->isVisible() && rt::dialogTexts(dialog).contains(title))
-                ++n;
-        }
+        for (QDialog *dialog : ct::openDialogs())
+            n += ct::dialogTexts(dialog).contains(title) ? 1 : 0;
         return n;
     };
     // Every robot is held elsewhere.
-    const rt::ScriptedRunner script(
-        "out {\"level\":\"info\",\"msg\":\"Password\",\"status\":\"waiting_input\",\"time\":\"t\"}\\n\n"
-        "expect s3cret-pass\n"
-        "out {\"level\":\"info\",\"msg\":\"Select\",\"status\":\"waiting_selection\",\"time\":\"t\","
-        "\"items\":[{\"id\":\"r1\",\"name\":\"Alpha\"},{\"id\":\"r2\",\"name\":\"Beta\"},"
-        "{\"id\":\"r3\",\"name\":\"Gamma\"}]}\\n\n"
-        "record " + QFile::encodeName(QDir::homePath() + "/chosen.txt") + "\n"
-        "out {\"level\":\"error\",\"msg\":\"held\",\"status\":\"already_connected\",\"time\":\"t\"}\\n\n"
-        "exit 5\n");
+    const ct::Script script(kPasswordStep
+                            + "out {\"level\":\"info\",\"msg\":\"Select\",\"status\":\"waiting_selection\","
+                              "\"time\":\"t\",\"items\":[{\"id\":\"r1\",\"name\":\"Alpha\"},{\"id\":\"r2\","
+                              "\"name\":\"Beta\"},{\"id\":\"r3\",\"name\":\"Gamma\"}]}\\n\n"
+                              "record " + QFile::encodeName(QDir::homePath() + "/chosen.txt") + "\n"
+                              "out {\"level\":\"error\",\"msg\":\"held\",\"status\":\"already_connected\","
+                              "\"time\":\"t\"}\\n\n"
+                              "exit 5\n");
 
-    rt::rowFor(ws, "r1")->connectEntry()->trigger();
-    rt::rowFor(ws, "r2")->connectEntry()->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(rt::rowFor(ws, "r1")->connectEntry()->isEnabled()
-                                 && rt::rowFor(ws, "r2")->connectEntry()->isEnabled(), 15000);
+    QVERIFY(ct::choose(tree, "r1", "Connect"));
+    QVERIFY(ct::choose(tree, "r2", "Connect"));
+    QTRY_VERIFY_WITH_TIMEOUT(ct::offers(tree, "r1", "Connect") && ct::offers(tree, "r2", "Connect"), 15000);
     QCOMPARE(notices(), 1);
 
     // Once it is answered, the next refusal is told again.
-    QVERIFY(rt::pressDialogButton(QStringLiteral("OK")));
+    QVERIFY(ct::pressButton(QStringLiteral("OK")));
     QTRY_COMPARE(notices(), 0);
-    rt::rowFor(ws, "r3")->connectEntry()->trigger();
+    QVERIFY(ct::choose(tree, "r3", "Connect"));
     QTRY_COMPARE_WITH_TIMEOUT(notices(), 1, 15000);
-    QVERIFY(rt::pressDialogButton(QStringLiteral("OK")));
+    QVERIFY(ct::pressButton(QStringLiteral("OK")));
 }
 
-void TestRobots::userDisconnectWhileConnectingForgetsRobot()
+void TestRobots::finishedConnectionsLeaveNothingBehind()
 {
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    QVERIFY(rt::signIn(ws));
-    rt::storeWorkspace(rt::kHost, {});
-    {
-        // A runner that never gets as far as "connected".
-        const rt::ScriptedRunner script(
-            "out {\"level\":\"info\",\"msg\":\"Password\",\"status\":\"waiting_input\",\"time\":\"t\"}\\n\n"
-            "hang\n");
-        TreeItem *row = rt::rowFor(ws, "r1");
-        // Disconnect, Connect, Disconnect: each disconnection forgets the robot.
-        for (int round = 0; round < 2; ++round) {
-            row->connectEntry()->trigger();
-            QVERIFY(ws->session("r1") && ws->session("r1")->runner);
-            QCOMPARE(ws->robotIds, QList<QString>({"r1"}));
-            row->disconnectEntry()->trigger();
-            QVERIFY(row->connectEntry()->isEnabled());
-            QVERIFY(ws->robotIds.isEmpty());
-            QCOMPARE(rt::storedRobots(), QList<QString>());
-        }
-    }
-    // A stored robot whose attempt the user cancels is gone from the file too.
-    rt::storeWorkspace(rt::kHost, {"r2"});
-    ws->robotIds = {"r2"};
-    rt::rowFor(ws, "r2")->connectEntry()->trigger();
-    rt::rowFor(ws, "r2")->disconnectEntry()->trigger();
-    QCOMPARE(rt::storedRobots(), QList<QString>());
-}
-
-void TestRobots::disconnectedSessionsAreReleased()
-{
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    QVERIFY(rt::signIn(ws));
-    TreeItem *row = rt::rowFor(ws, "r1");
-    QList<QPointer<Session>> retired;
+    ct::Console c;
+    WorkspaceSession *ws = c.current();
+    RobotTree *tree = c.tree(ws);
+    QVERIFY(ct::signIn(c, ws));
     auto cycle = [&] {
-        row->connectEntry()->trigger();
-        if (!rt::waitConnected(ws, "r1"))
+        if (!ct::choose(tree, "r1", "Connect") || !ct::waitConnected(ws, "r1"))
             return false;
-        retired << QPointer<Session>(ws->session("r1"));
-        row->disconnectEntry()->trigger();
-        return QTest::qWaitFor([] { return cvtest::childProcesses(QStringLiteral("carrowvane-runner")).isEmpty(); }, 10000);
+        QTest::qWait(0);
+        if (!ct::choose(tree, "r1", "Disconnect"))
+            return false;
+        return QTest::qWaitFor([] { return cvtest::childProcesses(QStringLiteral("carrowvane-runner")).isEmpty(); },
+                               10000);
     };
-    // Left: the sign-in session's two handlers (its runner has ended, its agent runs).
+    // Left: the workspace's agent (its sign-in runner has ended).
     QVERIFY(cycle());
-    QTRY_COMPARE(dlg.findChildren<ProcHandler *>().size(), 2);
-    const int baseline = objectCount(dlg);
+    QTRY_COMPARE(c.model.findChildren<ProcHandler *>().size(), 1);
+    ct::flushDeletes();
+    const int baseline = objectCount(c.window);
     for (int i = 0; i < 6; ++i)
         QVERIFY(cycle());
-    QTRY_COMPARE(dlg.findChildren<ProcHandler *>().size(), 2);
-    QTRY_COMPARE(objectCount(dlg), baseline);
-    QCOMPARE(ws->sessions.size(), 1);
-    QCOMPARE(retired.size(), 7);
-    for (const QPointer<Session> &s : std::as_const(retired))
-        QVERIFY(!s);
+    QTRY_COMPARE(c.model.findChildren<ProcHandler *>().size(), 1);
+    ct::flushDeletes();
+    QTRY_COMPARE(objectCount(c.window), baseline);
 }
 
 void TestRobots::cloudNamesStayInsideOwnFolders()
 {
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler("file", &recorder, "open");
-    ConnectDialog dlg;
-    Workspace *acme = dlg.currentWs();
-    QVERIFY(rt::signIn(acme));
-    QTest::mouseClick(acme->tree->viewport(), Qt::LeftButton, {},
-                      acme->tree->visualItemRect(rt::itemFor(acme, "r1")).center());
-    QVERIFY(acme->session("r1"));
-    rt::rowFor(acme, "r1")->logsEntry()->trigger();
+    ct::Console c;
+    WorkspaceSession *acme = c.current();
+    QVERIFY(ct::signIn(c, acme));
+    QVERIFY(ct::choose(c.tree(acme), "r1", "Logs"));
     QCOMPARE(recorder.opened,
              QList<QUrl>({QUrl::fromLocalFile(QDir::homePath() + "/AppData/Local/Carrowvane/logs/Acme/Alpha")}));
     recorder.opened.clear();
 
     // A workspace whose reported name and robot names and ids try to climb out.
-    Workspace *odd = ConsoleTestAccess::addConnect(dlg);
-    QVERIFY(rt::signIn(odd, rt::kOddHost));
-    QCOMPARE(odd->name, QStringLiteral("../../x"));
+    WorkspaceSession *odd = c.model.addWorkspace();
+    QVERIFY(ct::signIn(c, odd, simcloud::kOddHost));
+    QCOMPARE(odd->name(), QStringLiteral("../../x"));
     for (const char *id : {"../../evil", "ok"}) {
-        QTest::mouseClick(odd->tree->viewport(), Qt::LeftButton, {},
-                          odd->tree->visualItemRect(rt::itemFor(odd, id)).center());
-        QVERIFY(odd->session(id));
-        rt::rowFor(odd, id)->logsEntry()->trigger();
-        rt::rowFor(odd, id)->lockEntry()->trigger();
+        QVERIFY(ct::choose(c.tree(odd), id, "Logs"));
+        QVERIFY(ct::choose(c.tree(odd), id, "Lock"));
     }
     QVERIFY(recorder.opened.isEmpty());
     const QString appData = QDir::homePath() + "/AppData/Local/Carrowvane";
     QVERIFY(!QFile::exists(appData + "/evil.lock"));
-    QVERIFY(!QFile::exists(ConnectDialog::lockDirectory() + "/../../evil.lock"));
+    QVERIFY(!QFile::exists(lockmarkers::directory() + "/../../evil.lock"));
     // Both robots are locked, each by a marker inside the lock folder.
     QCOMPARE(lockFolderEntries(), QStringList({"%002e.%002f..%002fevil.lock", "ok.lock"}));
-    QVERIFY(ConnectDialog::isRobotLocked("../../evil"));
-    QVERIFY(ConnectDialog::isRobotLocked("ok"));
+    QVERIFY(lockmarkers::isLocked("../../evil"));
+    QVERIFY(lockmarkers::isLocked("ok"));
     QDesktopServices::unsetUrlHandler("file");
+}
+
+// An empty field shows its placeholder grey, a filled one its text white, as
+// it is typed in or emptied and when the form shows another workspace.
+// (Worked out again only when that changes: restoring a thousand stored
+// workspaces spent most of its time there.)
+void TestRobots::signInFieldsColourFollowTheirText()
+{
+    ct::storeWorkspace(simcloud::kHost, {});
+    ct::Console c;
+    WorkspaceSession *stored = c.current();
+    QLineEdit *field = c.signInPage()->workspaceField();
+    const auto colour = [field] { return field->palette().color(QPalette::Text).name(); };
+    const QString filled = QStringLiteral("#ffffff");
+    const QString empty = QStringLiteral("#c0cdda");
+    QCOMPARE(colour(), filled);
+
+    WorkspaceSession *added = c.model.addWorkspace();
+    QCOMPARE(c.signInPage()->workspaceField(), field);   // one form, bound to the workspace shown
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(colour(), empty);
+    ct::type(field, QStringLiteral("a"));
+    QCOMPARE(colour(), filled);
+    ct::type(field, QStringLiteral("acme"));   // valid or not, still filled
+    QCOMPARE(colour(), filled);
+    ct::type(field, QString());
+    QCOMPARE(colour(), empty);
+
+    c.model.setCurrent(stored);
+    QCOMPARE(colour(), filled);
+    c.model.setCurrent(added);
+    QCOMPARE(colour(), empty);
 }
 
 QTEST_MAIN(TestRobots)

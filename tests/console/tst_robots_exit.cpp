@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "robotsfixture.h"
+#include "consolefixture.h"
 
 class TestRobotsExit : public QObject
 {
@@ -17,35 +17,30 @@ private slots:
 
 void TestRobotsExit::quitEndsEverythingAndKeepsStoredRobots()
 {
-    rt::quietStandIns();
-    rt::resetHome();
-    QVERIFY(rt::writeCloud(rt::defaultRobots(), {{"o1", "Odd One"}, {"o2", "Odd Two"}}));
-    rt::storeWorkspace(rt::kHost, {"r1", "r2"});
-    rt::storeWorkspace(rt::kOddHost, {"o1"});
+    simcloud::quiet();
+    ct::resetHome();
+    QVERIFY(simcloud::write(simcloud::defaultRobots(), {{"o1", "Odd One"}, {"o2", "Odd Two"}}));
+    ct::storeWorkspace(simcloud::kHost, {"r1", "r2"});
+    ct::storeWorkspace(simcloud::kOddHost, {"o1"});
 
-    ConnectDialog dlg;
-    QCOMPARE(dlg.workspaceIds().size(), 2);
-    Workspace *acme = dlg.workspaceById(dlg.workspaceIds().at(0));
-    Workspace *odd = dlg.workspaceById(dlg.workspaceIds().at(1));
-    QVERIFY(rt::signIn(acme));
-    QVERIFY(rt::signIn(odd, rt::kOddHost));
-    QVERIFY(rt::waitConnected(acme, "r1"));
-    QVERIFY(rt::waitConnected(acme, "r2"));
-    QVERIFY(rt::waitConnected(odd, "o1"));
-    // A selected robot that is not connected has a session of its own too.
-    acme->tree->setCurrentItem(rt::itemFor(acme, "r3"));
-    QVERIFY(acme->session("r3"));
+    ct::Console c;
+    QCOMPARE(c.model.workspaces().size(), 2);
+    WorkspaceSession *acme = c.model.workspaces().at(0);
+    WorkspaceSession *odd = c.model.workspaces().at(1);
+    QVERIFY(ct::signIn(c, acme));
+    QVERIFY(ct::signIn(c, odd, simcloud::kOddHost));
+    QVERIFY(ct::waitConnected(acme, "r1"));
+    QVERIFY(ct::waitConnected(acme, "r2"));
+    QVERIFY(ct::waitConnected(odd, "o1"));
+    // A robot chosen but not connected shows its offline page.
+    c.model.setCurrent(acme);
+    RobotTree *tree = c.tree(acme);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(ct::rowIndex(tree, "r3")).center());
+    QCOMPARE(c.shownKind(), PageArea::Page::Offline);
     QCOMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 3);
     QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 2);
 
-    QList<QPointer<Session>> sessions;
-    for (Workspace *ws : {acme, odd}) {
-        for (Session *s : std::as_const(ws->sessions))
-            sessions << QPointer<Session>(s);
-    }
-    QCOMPARE(sessions.size(), 4 + 2);
-
-    QTimer::singleShot(0, &dlg, &ConnectDialog::exit);
+    QTimer::singleShot(0, &c.window, &ConnectDialog::exit);
     QTimer watchdog;   // a quit that does not end the loop would hang here
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
@@ -56,17 +51,15 @@ void TestRobotsExit::quitEndsEverythingAndKeepsStoredRobots()
 
     QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-runner")).size(), 0);
     QTRY_COMPARE(cvtest::childProcesses(QStringLiteral("carrowvane-agent")).size(), 0);
-    QVERIFY(acme->sessions.isEmpty());
-    QVERIFY(odd->sessions.isEmpty());
     for (const char *id : {"r1", "r2"})
-        QVERIFY(!rt::looksConnected(rt::rowFor(acme, id)));
-    QVERIFY(!rt::looksConnected(rt::rowFor(odd, "o1")));
-    QTRY_VERIFY(std::all_of(sessions.cbegin(), sessions.cend(), [](const QPointer<Session> &s) { return !s; }));
+        QVERIFY(!ct::rowIndex(tree, id).data(TreeRole::Connected).toBool());
+    QVERIFY(odd->robot("o1")->isOffline());
+    QTRY_COMPARE(c.model.findChildren<ProcHandler *>().size(), 0);
 
     // Quitting forgets nothing: the next start reconnects the same robots.
-    QCOMPARE(rt::storedRobots(rt::kHost), QList<QString>({"r1", "r2"}));
-    QCOMPARE(rt::storedRobots(rt::kOddHost), QList<QString>({"o1"}));
-    QCOMPARE(acme->robotIds, QList<QString>({"r1", "r2"}));
+    QCOMPARE(ct::storedRobots(simcloud::kHost), QList<QString>({"r1", "r2"}));
+    QCOMPARE(ct::storedRobots(simcloud::kOddHost), QList<QString>({"o1"}));
+    QCOMPARE(acme->rememberedRobots(), QList<QString>({"r1", "r2"}));
 }
 
 QTEST_MAIN(TestRobotsExit)

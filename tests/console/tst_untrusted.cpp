@@ -2,24 +2,27 @@
 // through every surface of the console that shows them: shown as the very
 // text, never as markup, a mnemonic or a file to read.
 
-#include "plaintext.h"
-#include "robotsfixture.h"
-
-#include <QHBoxLayout>
+#include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QTimer>
-#include <QRegularExpression>
+#include <QToolTip>
+#include <QtTest>
 
 #include <algorithm>
-#include <QToolTip>
 
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
+
+#include "consolefixture.h"
+#include "model/datapaths.h"
+#include "widgets/plaintext.h"
 
 namespace {
 
@@ -96,39 +99,45 @@ QString withProbe(QString text)
     return text.replace(kProbeMark, probePath());
 }
 
-bool writeHostileCloud(const QString &workspaceName, const QString &robotName)
+// A cloud whose workspace is named `workspaceName` and lists r1 under
+// `robotName` and r2 under `twinName`.
+bool writeHostileCloud(const QString &workspaceName, const QString &robotName,
+                       const QString &twinName = QStringLiteral("Twin"))
 {
     const QJsonObject cloud{
         {"domain", "carrowvane.cloud"},
-        {"accounts", QJsonArray{QJsonObject{{"identity", rt::kIdentity},
-                                            {"password", rt::kPassword},
-                                            {"workspaces", QJsonArray{rt::kHost}}}}},
-        {"workspaces", QJsonArray{QJsonObject{
-                           {"host", rt::kHost},
-                           {"name", workspaceName},
-                           {"robots", QJsonArray{QJsonObject{{"id", "r1"}, {"name", robotName}}}}}}}};
+        {"accounts", QJsonArray{QJsonObject{{"identity", simcloud::kIdentity},
+                                            {"password", simcloud::kPassword},
+                                            {"workspaces", QJsonArray{simcloud::kHost}}}}},
+        {"workspaces", QJsonArray{QJsonObject{{"host", simcloud::kHost},
+                                              {"name", workspaceName},
+                                              {"robots", QJsonArray{QJsonObject{{"id", "r1"}, {"name", robotName}},
+                                                                    QJsonObject{{"id", "r2"}, {"name", twinName}}}}}}}};
     const QString path = QDir::homePath() + QStringLiteral("/sim-cloud.json");
     qputenv("CARROWVANE_SIM_CLOUD", QFile::encodeName(path));
     return cvtest::writeFile(path, QJsonDocument(cloud).toJson());
 }
 
+// Runs a line through a robot's runner as if its child had written it.
+void feedLine(RobotConnection *robot, const QString &msg)
+{
+    QByteArray bytes = QJsonDocument(QJsonObject{{"time", "T"}, {"level", "info"}, {"msg", msg}})
+                           .toJson(QJsonDocument::Compact)
+                       + '\n';
+    QBuffer source(&bytes);
+    source.open(QIODevice::ReadOnly);
+    robot->runner()->readFromForTesting(&source);
+}
+
 QDialog *openDialogWithLabel(const QString &text)
 {
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        auto *dialog = qobject_cast<QDialog *>(w);
-        if (!dialog || !dialog->isVisible() || qobject_cast<ConnectDialog *>(dialog))
-            continue;
+    for (QDialog *dialog : ct::openDialogs()) {
         for (QLabel *label : dialog->findChildren<QLabel *>()) {
             if (label->text() == text)
                 return dialog;
         }
     }
     return nullptr;
-}
-
-QLabel *labelWithName(QWidget *parent, const QString &objectName)
-{
-    return parent ? parent->findChild<QLabel *>(objectName) : nullptr;
 }
 
 } // namespace
@@ -150,7 +159,7 @@ private slots:
 
 void TestUntrusted::initTestCase()
 {
-    rt::quietStandIns();
+    simcloud::quiet();
     QImage pixel(1, 1, QImage::Format_RGB32);
     pixel.fill(Qt::red);
     QVERIFY(pixel.save(probePath()));
@@ -158,17 +167,14 @@ void TestUntrusted::initTestCase()
 
 void TestUntrusted::init()
 {
-    rt::quietStandIns();
-    rt::resetHome();
+    simcloud::quiet();
+    ct::resetHome();
 }
 
 void TestUntrusted::cleanup()
 {
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QDialog *>(w) && !qobject_cast<ConnectDialog *>(w))
-            w->close();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QToolTip::hideText();
+    ct::closeAllDialogs();
 }
 
 void TestUntrusted::hostileNames_data()
@@ -182,11 +188,14 @@ void TestUntrusted::hostileNames_data()
     QTest::newRow("leading ampersand") << QStringLiteral("&Acme & Co && more");
     QTest::newRow("very long") << QString(3000, QLatin1Char('W'));
     QTest::newRow("right to left") << QStringLiteral("\u0645\u0631\u062d\u0628\u0627 \u202egnp.exe <b>x</b>");
+    QTest::newRow("right-to-left letters") << QStringLiteral("\u05d0\u05d1\u05d2 (2)");
     QTest::newRow("blanks") << QStringLiteral("  two  blanks  ");
     QTest::newRow("empty") << QString();
     QTest::newRow("line breaks") << QStringLiteral("Invoice\nBot\r\nTwo\u2028Three");
+    QTest::newRow("other breaks and controls") << QStringLiteral("A\r\nB\tC\u2029E\vF\u001bG");
     QTest::newRow("override") << QStringLiteral("\u202eevil txt.exe");
-    QTest::newRow("nothing visible") << QStringLiteral(" \u200b\t ");
+    QTest::newRow("embeddings and isolates") << QStringLiteral("\u202bab\u2067cd\u2069\u202c");
+    QTest::newRow("nothing visible") << QStringLiteral(" \u200b\u2060\t ");
     QString pile = QStringLiteral("Z");
     for (int i = 0; i < 40; ++i)
         pile += QStringLiteral("\u0301\u0316");
@@ -197,73 +206,78 @@ void TestUntrusted::hostileNames()
 {
     QFETCH(QString, name);
     name = withProbe(name);
-    QVERIFY(writeHostileCloud(name, name));
+    // r2's name is r1's as it should read: one line, no forced direction, the
+    // id for a name that shows nothing.
+    const QString plain = oneLineName(name, QStringLiteral("r1"));
+    QVERIFY(!plain.contains(QLatin1Char('\n')) && !plain.contains(QChar(0x202e)));
+    QVERIFY(!plain.trimmed().isEmpty());
+    QVERIFY(writeHostileCloud(name, name, plain));
     const ReadWatch watch(probePath());
     QVERIFY(watch.isWatching());
 
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    QVERIFY(rt::signIn(ws));
-    QCOMPARE(ws->name, name);
+    ct::Console c;
+    WorkspaceSession *ws = c.current();
+    QVERIFY(ct::signIn(c, ws));
+    QCOMPARE(ws->name(), name);
+    RobotTree *tree = c.tree(ws);
+    QVERIFY(QTest::qWaitForWindowExposed(&c.window));
 
-    // Every surface shows the name on one line, without forced directions,
-    // isolated when it reads right to left; a robot's empty name as its id.
-    const QString robotShown = shownName(name, QStringLiteral("r1"));
+    // The robot row: on screen it is its plain twin's row, pixel for pixel,
+    // of one line's height, and a screen reader reads the plain name.
+    const QModelIndex row = ct::rowIndex(tree, QStringLiteral("r1"));
+    const QModelIndex twin = ct::rowIndex(tree, QStringLiteral("r2"));
+    QVERIFY(row.isValid() && twin.isValid());
+    QCOMPARE(ws->robot(QStringLiteral("r1"))->name(), name);   // the model keeps what the cloud said
+    QCOMPARE(row.data(Qt::AccessibleTextRole).toString(), plain);
+    QCOMPARE(tree->visualRect(row).size(), tree->visualRect(twin).size());
+    QCOMPARE(tree->visualRect(row).height(), tree->visualRect(tree->robots()->headingIndex()).height());
+    tree->setCurrentIndex(QModelIndex());
+    const QImage rows = tree->viewport()->grab().toImage();
+    QCOMPARE(rows.copy(tree->visualRect(row)), rows.copy(tree->visualRect(twin)));
+
+    // The workspace button (two letters, drawn as they are), its tool tip and
+    // the panel heading.
     const QString workspaceShown = shownName(name);
-    QVERIFY(!robotShown.contains(QLatin1Char('\n')) && !robotShown.contains(QChar(0x202e)));
-    QVERIFY(!robotShown.trimmed().isEmpty());
-
-    // The robot row.
-    TreeItem *row = rt::rowFor(ws, QStringLiteral("r1"));
-    QVERIFY(row);
-    // Painted by the tree's delegate as plain text, and what a screen reader reads.
-    QCOMPARE(row->name(), name);
-    QCOMPARE(row->item()->text(0), robotShown);
-    QCOMPARE(row->item()->data(0, Qt::AccessibleTextRole).toString(), oneLineName(name, QStringLiteral("r1")));
-
-    // The workspace button (two letters), its tool tip and the panel heading.
-    auto *button = qobject_cast<QAbstractButton *>(ws->buttonLayout->itemAt(1)->widget());
+    WorkspaceButton *button = c.window.strip()->buttonOf(ws);
     QVERIFY(button);
-    QCOMPARE(shownButtonText(button->text()), oneLineName(name).left(2).toUpper());
+    QCOMPARE(button->letters(), oneLineName(name).left(2).toUpper());
     QCOMPARE(shownToolTip(button->toolTip()), workspaceShown);
-    auto *heading = dlg.findChild<QPushButton *>(QStringLiteral("btn_workspace_name"));
-    QVERIFY(heading);
-    QCOMPARE(shownButtonText(heading->text()), workspaceShown);
+    QCOMPARE(button->accessibleName(), oneLineName(name));
+    QCOMPARE(shownButtonText(c.window.form()->btn_workspace_name->text()), workspaceShown);
 
     // The robot's log page: its name in the toolbar and a log line.
-    ws->tree->setCurrentItem(rt::itemFor(ws, QStringLiteral("r1")), 0,
-                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    Session *s = ws->session(QStringLiteral("r1"));
-    QVERIFY(s && s->logPage);
-    QLabel *robotName = labelWithName(s->logPage, QStringLiteral("robot_name"));
+    QVERIFY(ct::choose(tree, QStringLiteral("r1"), QStringLiteral("Connect")));
+    QVERIFY(ct::waitConnected(ws, QStringLiteral("r1")));
+    LogPage *page = c.logPage();
+    QVERIFY(page && c.shownPage() == page);
+    auto *robotName = page->findChild<QLabel *>(QStringLiteral("robot_name"));
     QVERIFY(robotName);
-    QCOMPARE(shownLabelText(robotName), robotShown);
-    ConsoleTestAccess::receivedLog(dlg, s, QStringLiteral("T"), QStringLiteral("info"), name);
+    QCOMPARE(shownLabelText(robotName), shownName(name, QStringLiteral("r1")));
+    feedLine(ws->robot(QStringLiteral("r1")), name);
     // A log line is the robot's own text, line breaks and all.
     const QStringList pieces = (QStringLiteral("T INFO ") + name)
                                    .split(QRegularExpression(QStringLiteral(R"([\r\n\x{2028}\x{2029}])")),
                                           Qt::SkipEmptyParts);
-    QTRY_VERIFY(std::all_of(pieces.cbegin(), pieces.cend(), [s](const QString &piece) {
-        return rt::blocks(s->logView).join(QLatin1Char('\n')).contains(piece);
+    QTRY_VERIFY(std::all_of(pieces.cbegin(), pieces.cend(), [page](const QString &piece) {
+        return ct::blocks(page->view()).join(QLatin1Char('\n')).contains(piece);
     }));
 
     // A search for the name that finds nothing: the notice repeats it as typed.
     if (!name.isEmpty()) {
-        auto *search = s->logPage->findChild<QLineEdit *>(QStringLiteral("search_field"));
-        QVERIFY(search);
+        QLineEdit *search = page->searchField();
         search->setText(QStringLiteral("zz") + name);
         QTest::keyClick(search, Qt::Key_Return);
         QDialog *notice = nullptr;
         QTRY_VERIFY((notice = openDialogWithLabel(QStringLiteral("Not Found"))) != nullptr);
-        QLabel *text = notice->findChild<QLabel *>(QStringLiteral("dialog_text"));
+        auto *text = notice->findChild<QLabel *>(QStringLiteral("dialog_text"));
         QVERIFY(text);
         QCOMPARE(shownLabelText(text), QStringLiteral("Cannot find \"%1\".").arg(shownName(search->text())));
         notice->grab();
     }
 
     // Everything painted, the tool tip shown: still nothing read.
-    dlg.grab();
-    ws->tree->viewport()->grab();   // the rows, drawn by the delegate
+    c.window.grab();
+    tree->viewport()->grab();   // the rows, drawn by the delegate
     QToolTip::showText(button->mapToGlobal(QPoint(4, 4)), button->toolTip(), button);
     QCoreApplication::processEvents();
     QToolTip::hideText();
@@ -289,10 +303,11 @@ void TestUntrusted::hostilePrompt()
     QString outLine = QString::fromUtf8(
         QJsonDocument(QJsonObject{{"status", "waiting_input"}, {"msg", name}}).toJson(QJsonDocument::Compact));
     outLine.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    const rt::ScriptedRunner script(("out " + outLine + "\\n\nhang\n").toUtf8());
+    const ct::Script script(("out " + outLine + "\\n\nhang\n").toUtf8());
 
     QString shown;
     QString initial = QStringLiteral("<no field>");
+    bool masked = false;
     bool painted = false;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
@@ -306,19 +321,20 @@ void TestUntrusted::hostilePrompt()
                 shown = shownLabelText(label);
         }
         initial = field->text();
+        masked = field->echoMode() == QLineEdit::Password;
         dialog->grab();
         painted = true;
         dialog->reject();
     });
     poll.start(20);
 
-    ConnectDialog dlg;
-    Session *s = rt::signInSession(dlg.currentWs());
-    rt::fillSignIn(s);
-    s->signInButton->click();
+    ct::Console c;
+    ct::fillForm(c, simcloud::kHost, simcloud::kIdentity, simcloud::kPassword);
+    c.signInPage()->signInButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(painted, 15000);
     QCOMPARE(shown, name);
     QCOMPARE(initial, QString());
+    QVERIFY(masked);
     QVERIFY2(!watch.wasRead(), "a prompt made the console read a file");
 }
 
@@ -326,23 +342,25 @@ void TestUntrusted::hostilePrompt()
 // row, the log page and the log folder share; the duplicate is reported.
 void TestUntrusted::duplicateIdsGetOneRow()
 {
-    QVERIFY(rt::writeCloud({{"d", "First"}, {"e", ""}, {"d", "Second"}}));
+    QVERIFY(simcloud::write({{"d", "First"}, {"e", ""}, {"d", "Second"}}));
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("robot id \"d\" more than once; shown is the first "
-                                                           "entry, \"First\", not \"Second\"")));
-    ConnectDialog dlg;
-    Workspace *ws = dlg.currentWs();
-    QVERIFY(rt::signIn(ws));
-    QCOMPARE(rt::visibleRobotIds(ws), QStringList({"d", "e"}));
-    QCOMPARE(rt::rowFor(ws, "d")->item()->text(0), QStringLiteral("First"));
-    QCOMPARE(rt::rowFor(ws, "e")->item()->text(0), QStringLiteral("e"));   // no name: its id
+                                                           "entry, \"First\",? not \"Second\"")));
+    ct::Console c;
+    WorkspaceSession *ws = c.current();
+    RobotTree *tree = c.tree(ws);
+    QVERIFY(ct::signIn(c, ws));
+    QCOMPARE(ct::rowIds(tree), QStringList({"d", "e"}));
+    QCOMPARE(ct::rowIndex(tree, "d").data().toString(), QStringLiteral("First"));
+    QCOMPARE(ct::rowIndex(tree, "e").data().toString(), QStringLiteral("e"));   // no name: its id
 
-    rt::rowFor(ws, "d")->connectEntry()->trigger();
-    QVERIFY(rt::waitConnected(ws, "d"));
-    Session *s = ws->session(QStringLiteral("d"));
-    QCOMPARE(s->robot->name, QStringLiteral("First"));
-    QCOMPARE(labelWithName(s->logPage, QStringLiteral("robot_name"))->text(), QStringLiteral("First"));
-    QCOMPARE(ConnectDialog::logFolder(ws->name, s->robot->name),
+    QVERIFY(ct::choose(tree, "d", "Connect"));
+    QVERIFY(ct::waitConnected(ws, "d"));
+    RobotConnection *robot = ws->robot(QStringLiteral("d"));
+    QCOMPARE(robot->name(), QStringLiteral("First"));
+    QVERIFY(c.logPage());
+    QCOMPARE(c.logPage()->findChild<QLabel *>(QStringLiteral("robot_name"))->text(), QStringLiteral("First"));
+    QCOMPARE(datapaths::logFolder(ws->name(), robot->name()),
              QDir::homePath() + QStringLiteral("/AppData/Local/Carrowvane/logs/Acme/First"));
 }
 

@@ -13,7 +13,7 @@
 #include <QTest>
 
 #include "desktop.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "sni.h"
 #include "testsupport.h"
 

@@ -9,7 +9,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 
-#include "credentialstore.h"
+#include "store/credentialstore.h"
 #include "desktop.h"
 #include "testsupport.h"
 

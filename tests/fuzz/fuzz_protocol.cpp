@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "prochandler.h"
+#include "agent/prochandler.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     handler.SetPassword(QStringLiteral("s3cret-password"));
     handler.SetRobotId(QStringLiteral("r1"));
     size_t seen = 0;
-    handler.setNoticeHandler([&seen](int kind, const QString &title, const QString &text) {
+    handler.setNoticeHandler([&seen](NoticeKind kind, const QString &title, const QString &text) {
         seen += size_t(kind) + size_t(title.size() + text.size());
     });
     handler.setPromptHandler([](const QString &, QString *answer) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "credentialstore.h"
+#include "store/credentialstore.h"
 
 namespace {
 

@@ -18,15 +18,16 @@
 
 #include <sys/stat.h>
 
-#include "credentialstore.h"
+#include "store/credentialstore.h"
 #include "desktop.h"
 #include "testsupport.h"
+#include "version.h"
 
 using namespace desktop;
 
 namespace {
 
-const QString kVersion = QStringLiteral(CV_PROGRAM_VERSION);
+const QString kVersion = QStringLiteral(CV_VERSION);
 const QString kDesktopId = QStringLiteral(CV_DESKTOP_ID);
 const QString kMainPackage = QStringLiteral("carrowvane-tray");
 const QString kDemoPackage = QStringLiteral("carrowvane-tray-demo");

@@ -38,6 +38,7 @@ struct ImageEntry {
 
 const ImageEntry kImages[] = {
     {":/images/carrowvane.png", "png", 236, 236},
+    {":/images/carrowvane-title.png", "png", 64, 64},
     {":/images/carrowvane-logo-alt.png", "png", 344, 80},
     {":/images/carrowvane-logo.png", "png", 344, 80},
     {":/images/loading.gif", "gif", 24, 24},

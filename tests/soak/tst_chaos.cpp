@@ -214,7 +214,10 @@ private slots:
             if (kind == QLatin1String("exit")) {
                 const int code = first.section(QStringLiteral(":code="), 1).section(QLatin1Char(':'), 0, 0).toInt();
                 QCOMPARE(out.exitStatus, QProcess::NormalExit);
-                QCOMPARE(out.exitCode, code);
+                QVERIFY2(out.exitCode == code,
+                         qPrintable(QStringLiteral("exit code %1, plan %2, fired %3, log:\n%4")
+                                        .arg(out.exitCode).arg(out.plan, out.fired.join(QLatin1Char(' ')),
+                                             QString::fromUtf8(cvtest::readFile(m_log)))));
                 QCOMPARE(out.fired.size(), 1);   // nothing after the end
             } else if (kind == QLatin1String("crash")) {
                 QCOMPARE(out.exitStatus, QProcess::CrashExit);

@@ -3,72 +3,29 @@
 // took seconds, one of a megabyte most of a minute), so the log view shows
 // such a line cut, saying how much was left out.
 
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTreeWidgetItem>
+#include <QBuffer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
-#include <memory>
-#include <vector>
-
-#include "connectdialog.h"
-#include "records.h"
-#include "robotinfo.h"
-#include "treewidgets.h"
-
-class ConsoleTestAccess
-{
-public:
-    static void receivedLog(ConnectDialog &d, Session *s, const QString &time, const QString &level,
-                            const QString &msg)
-    {
-        d.receivedLog(s, time, level, msg);
-    }
-    static void robotsListed(ConnectDialog &d, Session *s, const QList<RobotInfo *> &robots)
-    {
-        d.robotsListed(s, robots);
-    }
-    static void handleWSClicked(ConnectDialog &d, const QString &id) { d.handleWSClicked(id); }
-};
+#include "../console/consolefixture.h"
 
 namespace {
 
 constexpr int kLimit = 8192;   // characters of one line on display
 
-// A signed-in workspace whose robot r1 has its log page on display, the case
-// where every line is laid out as it comes.
-struct Board
+// Writes one log line to the robot's runner as its child would.
+void feed(RobotConnection *robot, const QString &time, const QString &msg)
 {
-    ConnectDialog dlg;
-    Workspace *ws = nullptr;
-    Session *robot = nullptr;
-    std::unique_ptr<RobotInfo> record = std::make_unique<RobotInfo>(RobotInfo{"r1", "Alpha"});
-
-    Board()
-    {
-        ws = dlg.currentWs();
-        ws->name = QStringLiteral("Acme");
-        ConsoleTestAccess::robotsListed(dlg, ws->session(QString()), {record.get()});
-        QTreeWidgetItem *header = ws->tree->topLevelItem(0);
-        for (int i = 0; i < header->childCount(); ++i) {
-            if (header->child(i)->data(0, Qt::UserRole).toString() == QLatin1String("r1"))
-                ws->tree->setCurrentItem(header->child(i));
-        }
-        robot = ws->session(QStringLiteral("r1"));
-        if (robot) {
-            robot->currentPage = robot->logPage;
-            ConsoleTestAccess::handleWSClicked(dlg, ws->id);
-        }
-    }
-
-    QStringList lines() const
-    {
-        QStringList out;
-        for (QTextBlock b = robot->logView->document()->firstBlock(); b.isValid(); b = b.next())
-            out << b.text();
-        return out;
-    }
-};
+    QByteArray line = QJsonDocument(QJsonObject{{QStringLiteral("time"), time},
+                                                {QStringLiteral("level"), QStringLiteral("info")},
+                                                {QStringLiteral("msg"), msg}})
+                          .toJson(QJsonDocument::Compact)
+                      + '\n';
+    QBuffer source(&line);
+    source.open(QIODevice::ReadOnly);
+    robot->runner()->readFromForTesting(&source);
+}
 
 } // namespace
 
@@ -78,9 +35,9 @@ class TestLogLineLength : public QObject
 private slots:
     void initTestCase()
     {
-        // Nothing here starts a child; the stand-ins stay quiet all the same.
-        qputenv("CARROWVANE_SIM_LOG_INTERVAL_MS", "3600000");
-        qputenv("CARROWVANE_SIM_HEARTBEAT_MS", "3600000");
+        simcloud::quiet();
+        ct::resetHome();
+        QVERIFY(simcloud::write(simcloud::defaultRobots()));
     }
 
     void longLinesAreShownCut_data()
@@ -124,16 +81,25 @@ private slots:
         QFETCH(QString, msg);
         QFETCH(QString, shown);
 
-        Board b;
-        QVERIFY(b.robot && b.robot->logView);
-        QVERIFY(b.robot->logView->isVisible());
-        ConsoleTestAccess::receivedLog(b.dlg, b.robot, time, QStringLiteral("info"), msg);
-        ConsoleTestAccess::receivedLog(b.dlg, b.robot, QStringLiteral("12:00:02"), QStringLiteral("info"),
-                                       QStringLiteral("next"));
-        QTRY_COMPARE(b.lines().size(), 2);
-        QCOMPARE(b.lines().at(0).size(), shown.size());
-        QCOMPARE(b.lines().at(0), shown);
-        QCOMPARE(b.lines().at(1), QStringLiteral("12:00:02 INFO next"));
+        // A signed-in workspace whose robot r1 has its log on display, the
+        // case where every line is laid out as it comes.
+        ct::resetHome();
+        ct::Console c;
+        WorkspaceSession *ws = c.current();
+        QVERIFY(ct::signIn(c, ws));
+        QVERIFY(ct::choose(c.tree(ws), QStringLiteral("r1"), QStringLiteral("Connect")));
+        QVERIFY(ct::waitConnected(ws, QStringLiteral("r1")));
+        ws->clearRobotLog(QStringLiteral("r1"));
+        QVERIFY(c.logPage() && c.logPage()->view()->isVisible());
+        QPlainTextEdit *view = c.logPage()->view();
+
+        feed(ws->robot(QStringLiteral("r1")), time, msg);
+        feed(ws->robot(QStringLiteral("r1")), QStringLiteral("12:00:02"), QStringLiteral("next"));
+        QTRY_COMPARE(ct::blocks(view).size(), 2);
+        const QStringList lines = ct::blocks(view);
+        QCOMPARE(lines.at(0).size(), shown.size());
+        QCOMPARE(lines.at(0), shown);
+        QCOMPARE(lines.at(1), QStringLiteral("12:00:02 INFO next"));
     }
 };
 

@@ -39,9 +39,9 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include "credentialstore.h"
+#include "store/credentialstore.h"
 #include "desktop.h"
-#include "peerwrites.h"
+#include "store/peerwrites.h"
 #include "testsupport.h"
 
 using namespace desktop;

@@ -9,7 +9,7 @@
 #include <QTextEdit>
 #include <QUrl>
 
-#include "statusdialog.h"
+#include "status/statusdialog.h"
 
 // Receives the URLs the window asks the desktop to open, instead of a file manager.
 class UrlCatcher : public QObject

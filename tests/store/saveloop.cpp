@@ -12,8 +12,8 @@
 //   What the program does: stores the robot list s-0 ... s-n, COUNT times.
 // The last two print every failure and end with 1 when there was one.
 
-#include "credentialstore.h"
-#include "peerwrites.h"
+#include "store/credentialstore.h"
+#include "store/peerwrites.h"
 
 #include <QRandomGenerator>
 #include <QString>

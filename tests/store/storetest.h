@@ -2,7 +2,7 @@
 // Helpers shared by the credential store tests: fixture files and the files
 // of the throwaway HOME that the runner gives every test.
 
-#include "credentialstore.h"
+#include "store/credentialstore.h"
 #include "testsupport.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // A process killed while it saves the credentials must leave a whole file:
 // every stored workspace, every password, parseable.
 
-#include "credentialstore.h"
-#include "peerwrites.h"
+#include "store/credentialstore.h"
+#include "store/peerwrites.h"
 #include "storetest.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The YAML conversions for Qt types, the timestamp and the legacy migration.
 
-#include "credentialstore.h"
+#include "store/credentialstore.h"
 #include "storetest.h"
 
 #include <QTest>

@@ -1,8 +1,8 @@
 // Loading, saving and changing credentials.yaml, including the files that the
 // store must survive: damaged, oddly shaped, unwritable.
 
-#include "credentialstore.h"
-#include "peerwrites.h"
+#include "store/credentialstore.h"
+#include "store/peerwrites.h"
 #include "fulldisk.h"
 #include "storetest.h"
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 
 namespace cvtest {
 
@@ -19,6 +20,8 @@ QByteArray readFile(const QString &path);
 // Process ids of this process's living (not zombie) children whose program file is `name`.
 QList<qint64> childProcesses(const QString &name);
 bool writeFile(const QString &path, const QByteArray &bytes);
+// Replaces the INI file at `path` by one holding these keys of [General].
+bool writeIni(const QString &path, const QVariantMap &values);
 // A device that reads zeros without end, for a link to stand for a hostile
 // file. A save that follows such a link and renames a new file over its
 // target must never reach the real /dev/zero: as root it is a node of this

@@ -10,7 +10,7 @@
 #include <QXmlStreamReader>
 
 #include "autostartparse.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 using namespace cvtest;
 

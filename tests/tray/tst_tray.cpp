@@ -1,6 +1,10 @@
 // The tray with the real console on the offscreen platform: no notification
 // area exists there, so balloon messages are seen through the message hook.
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -16,11 +20,11 @@
 #include <QUrl>
 
 #include "autostartparse.h"
-#include "connectdialog.h"
-#include "platform.h"
-#include "statusdialog.h"
+#include "console/connectdialog.h"
+#include "platform/platform.h"
+#include "status/statusdialog.h"
 #include "testsupport.h"
-#include "tray.h"
+#include "tray/tray.h"
 
 using namespace cvtest;
 
@@ -46,6 +50,7 @@ private slots:
     void menuAndIcon();
     void windowsOwnedByTheTray();
     void checkMarksFollowTheMenu();
+    void autoStartThatCannotBeWrittenIsTold();
     void startUpWithAnEntryChecksAutoStart();
     void entryRunsThisExecutableFromTheEmbeddedTemplate();
     void defaultEntryLivesInTheUsersAutostartFolder();
@@ -185,6 +190,36 @@ void TestTray::checkMarksFollowTheMenu()
     Tray next;
     QVERIFY(next.autoStartMenuAction()->isChecked());
     QVERIFY(!next.noAutoStartMenuAction()->isChecked());
+}
+
+void TestTray::autoStartThatCannotBeWrittenIsTold()
+{
+    // The autostart folder cannot be made: a file stands where it would go.
+    const QString blocker = autostartDir->path() + QStringLiteral("/blocker");
+    QVERIFY(cvtest::writeFile(blocker, "not a folder"));
+    platform::setAutoStartDirForTesting(blocker + QStringLiteral("/autostart"));
+    Tray tray;
+    tray.autoStartMenuAction()->trigger();
+    // The marks say what is so, and the user is told once.
+    QVERIFY(!tray.autoStartMenuAction()->isChecked());
+    QVERIFY(tray.noAutoStartMenuAction()->isChecked());
+    QStringList texts;
+    int notices = 0;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(w);
+        if (!dialog || !dialog->isVisible() || dialog == tray.console())
+            continue;
+        ++notices;
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            texts << label->text();
+        for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
+            if (button->text() == QLatin1String("OK"))
+                button->click();
+        }
+    }
+    QCOMPARE(notices, 1);
+    QVERIFY(texts.contains(QStringLiteral("Auto-Start")));
+    QVERIFY(texts.contains(QStringLiteral("Carrowvane could not add itself to the programs that start at login.")));
 }
 
 void TestTray::startUpWithAnEntryChecksAutoStart()

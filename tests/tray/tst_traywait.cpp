@@ -4,7 +4,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "tray.h"
+#include "tray/tray.h"
 
 class TestTrayWait : public QObject
 {

@@ -9,10 +9,10 @@
 #include <QTimer>
 
 #include "desktop.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "sni.h"
-#include "connectdialog.h"
-#include "tray.h"
+#include "console/connectdialog.h"
+#include "tray/tray.h"
 
 class TestTrayWaitSni : public QObject
 {

@@ -1,8 +1,7 @@
 // Styled buttons: the filled style sheet, what it renders, click and focus
-// handling, and the busy animation of QLoadingButton.
+// handling, and the busy animation of LoadingButton.
 
-#include "globals.h"
-#include "qbutton.h"
+#include "widgets/button.h"
 #include "testsupport.h"
 
 #include <QMovie>
@@ -40,7 +39,7 @@ Rules parseSheet(const QString &sheet)
 // "%1" never eats the start of "%13".
 QString fillByHand(const QStringList &bySlot)
 {
-    QString sheet = buttonStyleTemplate;
+    QString sheet = Button::styleTemplate();
     static const int numbers[] = {18, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
     for (int slot : numbers) {
         const int index = slot == 18 ? 16 : slot;
@@ -136,16 +135,16 @@ void TestButtons::styleFill()
     QFETCH(QStringList, wantText);
     QFETCH(QStringList, wantRadius);
 
-    std::unique_ptr<QButton> button;
+    std::unique_ptr<Button> button;
     if (QByteArray(QTest::currentDataTag()) == "default button") {
-        button = std::make_unique<QButton>();
+        button = std::make_unique<Button>();
         focusBorder = QStringLiteral("transparent");
         margin = QStringLiteral("0px");
         padding = QStringLiteral("4px");
         minWidth = QStringLiteral("0px");
         minHeight = QStringLiteral("0px");
     } else {
-        button = std::make_unique<QButton>(backgrounds, texts, radii, focusBorder, margin,
+        button = std::make_unique<Button>(backgrounds, texts, radii, focusBorder, margin,
                                            padding, minWidth, minHeight);
     }
     const QString sheet = button->styleSheet();
@@ -166,9 +165,9 @@ void TestButtons::styleFill()
             ? ButtonPalette{}
             : ButtonPalette{backgrounds, texts, radii, focusBorder, margin, padding, minWidth, minHeight};
         QWidget parent;
-        QButton named(palette, &parent);
-        QLoadingButton loading(palette, &parent);
-        for (QButton *b : {&named, static_cast<QButton *>(&loading)}) {
+        Button named(palette, &parent);
+        LoadingButton loading(palette, &parent);
+        for (Button *b : {&named, static_cast<Button *>(&loading)}) {
             QCOMPARE(b->parentWidget(), &parent);
             QCOMPARE(b->styleSheet(), sheet);
             QCOMPARE(b->filledStyle(), sheet);
@@ -194,14 +193,14 @@ void TestButtons::styleFill()
     QCOMPARE(rules.value(QStringLiteral("QPushButton:checked")).value("background-color"),
              QStringLiteral("#8e9297"));
 
-    QCOMPARE(button->objectName(), QStringLiteral("QButton"));
+    QCOMPARE(button->objectName(), QStringLiteral("Button"));
     QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
     QVERIFY(button->parent() == nullptr);
 }
 
 void TestButtons::renderedStates()
 {
-    QButton button({"#111111", "#222222", "#333333", "#444444"}, {"#fff"}, {"0px"});
+    Button button({"#111111", "#222222", "#333333", "#444444"}, {"#fff"}, {"0px"});
     button.setFixedSize(80, 40);
     QCOMPARE(centrePixel(&button), QColor("#222222"));
 
@@ -229,8 +228,8 @@ void TestButtons::clickEmitsOnceAndDropsFocus()
 {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
-    auto *other = new QButton();
-    auto *button = new QButton();
+    auto *other = new Button();
+    auto *button = new Button();
     button->setText(QStringLiteral("Press"));
     layout->addWidget(other);
     layout->addWidget(button);
@@ -238,7 +237,7 @@ void TestButtons::clickEmitsOnceAndDropsFocus()
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
-    QSignalSpy onClicked(button, &QButton::onClicked);
+    QSignalSpy onClicked(button, &Button::onClicked);
     QSignalSpy clicked(button, &QPushButton::clicked);
 
     QTest::mousePress(button, Qt::LeftButton);
@@ -263,8 +262,8 @@ void TestButtons::keyboardFocusShowsFocusColours()
 {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
-    auto *first = new QButton();
-    auto *button = new QButton({"#111111", "#222222", "#333333", "#444444"}, {"#fff"}, {"0px"},
+    auto *first = new Button();
+    auto *button = new Button({"#111111", "#222222", "#333333", "#444444"}, {"#fff"}, {"0px"},
                                QStringLiteral("#00ff00"));
     button->setFixedSize(80, 40);
     layout->addWidget(first);
@@ -304,7 +303,7 @@ void TestButtons::finiteGifKeepsAnimating()
         QTRY_COMPARE(finished.count(), 1);
     }
 
-    QLoadingButton button;
+    LoadingButton button;
     button.setGif(file);
     button.show();
     QVERIFY(QTest::qWaitForWindowExposed(&button));
@@ -327,7 +326,7 @@ void TestButtons::finiteGifKeepsAnimating()
 
 void TestButtons::startStopBeforeSetGifDoNothing()
 {
-    QLoadingButton button;
+    LoadingButton button;
     QPixmap pixmap(8, 8);
     pixmap.fill(Qt::red);
     button.setIcon(QIcon(pixmap));
@@ -341,7 +340,7 @@ void TestButtons::startStopBeforeSetGifDoNothing()
 
 void TestButtons::secondSetGifKeepsFirstMovie()
 {
-    QLoadingButton button;
+    LoadingButton button;
     button.setGif(fixture(QStringLiteral("forever.gif")));
     button.show();
     QVERIFY(QTest::qWaitForWindowExposed(&button));
@@ -364,7 +363,7 @@ void TestButtons::animationRestsWhileHidden()
     // keeps no frame timer running; it animates again once it is shown.
     QWidget page;
     auto *layout = new QVBoxLayout(&page);
-    auto *button = new QLoadingButton();
+    auto *button = new LoadingButton();
     layout->addWidget(button);
     button->setGif(fixture(QStringLiteral("forever.gif")));
     QMovie *movie = button->movie();

@@ -1,11 +1,12 @@
 // Frameless window chrome: the caption (restore, maximise, drag, close) and the
 // resize grips, with what they keep in tray.ini.
 
-#include "globals.h"
-#include "qbutton.h"
-#include "qgrip.h"
+#include "widgets/button.h"
+#include "widgets/grip.h"
+#include "settings/windowsettings.h"
 #include "testsupport.h"
-#include "titlebar.h"
+#include "widgets/titlebar.h"
+#include "widgets/windowplace.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -39,8 +40,13 @@ const QRect kLayoutGeometry(100, 100, 400, 300);
 
 void clearSettings()
 {
-    traySettings->clear();
-    traySettings->sync();
+    QFile::remove(WindowSettings::defaultFileName());
+}
+
+// What tray.ini holds now, as the next start reads it.
+QVariant onDisk(const char *key)
+{
+    return QSettings(WindowSettings::defaultFileName(), QSettings::IniFormat).value(QLatin1String(key));
 }
 
 void sendMouse(QWidget *to, QEvent::Type type, QPointF local,
@@ -62,7 +68,7 @@ void sendMove(QWidget *to, QPointF local)
 bool hasAnyGeometryKey()
 {
     for (const char *key : {"x", "y", "width", "height"}) {
-        if (traySettings->contains(QLatin1String(key)))
+        if (onDisk(key).isValid())
             return true;
     }
     return false;
@@ -99,7 +105,8 @@ private slots:
 void TestChrome::titlebarForm()
 {
     FakeWindow window;
-    Titlebar bar(&window);
+    WindowSettings settings;
+    Titlebar bar(&window, &settings);
     QCOMPARE(bar.parentWidget(), &window);
     QCOMPARE(bar.objectName(), QStringLiteral("titlebar"));
     QCOMPARE(bar.size(), QSize(801, 64));
@@ -119,7 +126,7 @@ void TestChrome::titlebarForm()
     QCOMPARE(row->itemAt(4)->widget(), bar.maximizeButton());
     QCOMPARE(row->itemAt(5)->widget(), bar.closeButton());
 
-    struct Expect { QButton *button; const char *tip; QStringList backgrounds; };
+    struct Expect { Button *button; const char *tip; QStringList backgrounds; };
     const QList<Expect> buttons{
         {bar.minimizeButton(), "Minimize", {"transparent", "transparent", "#292b2f", "#202225"}},
         {bar.maximizeButton(), "Maximize", {"transparent", "transparent", "#292b2f", "#202225"}},
@@ -130,11 +137,12 @@ void TestChrome::titlebarForm()
         QCOMPARE(e.button->accessibleName(), QString::fromLatin1(e.tip));
         QVERIFY(!e.button->icon().isNull());
         QCOMPARE(e.button->styleSheet(),
-                 QButton::fillStyle(e.backgrounds, {"#fff"}, {"2px"}, "#c0cdda", "0px",
+                 Button::fillStyle(e.backgrounds, {"#fff"}, {"2px"}, "#c0cdda", "0px",
                                     "4px", "0px", "0px"));
     }
     // Building the caption writes nothing.
-    QVERIFY(traySettings->allKeys().isEmpty());
+    QVERIFY(settings.sync());
+    QVERIFY(!QFile::exists(settings.fileName()));
 }
 
 void TestChrome::geometryRestore_data()
@@ -179,16 +187,15 @@ void TestChrome::geometryRestore()
     // The rows assume the offscreen platform's one screen.
     QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 800));
 
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-        traySettings->setValue(it.key(), it.value());
-    traySettings->sync();
+    QVERIFY(cvtest::writeIni(WindowSettings::defaultFileName(), stored));
 
     FakeWindow window;
     window.setGeometry(kLayoutGeometry);
-    Titlebar bar(&window);
+    WindowSettings settings;
+    Titlebar bar(&window, &settings);
     QCOMPARE(window.geometry(), expected);
     QVERIFY(!window.isMaximized());
-    QVERIFY(!traySettings->contains(QStringLiteral("fullscreen")));
+    QVERIFY(!onDisk("fullscreen").isValid());
 }
 
 void TestChrome::firstPlace_data()
@@ -210,12 +217,12 @@ void TestChrome::firstPlace()
     QFETCH(QVariantMap, stored);
     QFETCH(QSize, layoutSize);
     QFETCH(QRect, expected);
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-        traySettings->setValue(it.key(), it.value());
+    QVERIFY(cvtest::writeIni(WindowSettings::defaultFileName(), stored));
 
     FakeWindow window;
     window.resize(layoutSize);
-    Titlebar bar(&window);
+    WindowSettings settings;
+    Titlebar bar(&window, &settings);
     QCOMPARE(window.geometry(), expected);
     QVERIFY(window.testAttribute(Qt::WA_Moved));
     window.show();
@@ -240,15 +247,15 @@ void TestChrome::fullscreenRestore()
     QFETCH(bool, maximised);
     QFETCH(QByteArray, fileLine);
 
-    traySettings->setValue(QStringLiteral("fullscreen"), stored);
-    traySettings->sync();
+    QVERIFY(cvtest::writeIni(WindowSettings::defaultFileName(), {{QStringLiteral("fullscreen"), stored}}));
 
     FakeWindow window;
     window.setGeometry(kLayoutGeometry);
-    Titlebar bar(&window);
+    WindowSettings settings;
+    Titlebar bar(&window, &settings);
     QCOMPARE(window.isMaximized(), maximised);
-    traySettings->sync();
-    const QByteArray ini = cvtest::readFile(traySettings->fileName());
+    // Saved as soon as the window is maximised, not only at the end.
+    const QByteArray ini = cvtest::readFile(settings.fileName());
     QVERIFY2(ini.contains(fileLine), ini.constData());
 }
 
@@ -256,40 +263,43 @@ void TestChrome::maximiseToggles()
 {
     FakeWindow window;
     window.setGeometry(kLayoutGeometry);
-    Titlebar bar(&window);
+    WindowSettings settings;
+    Titlebar bar(&window, &settings);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QTest::mouseClick(bar.maximizeButton(), Qt::LeftButton);
     QVERIFY(window.isMaximized());
-    QCOMPARE(traySettings->value("fullscreen").toBool(), true);
+    QCOMPARE(onDisk("fullscreen").toBool(), true);
 
     // The caption's double-click does the same as the button.
     sendMouse(&bar, QEvent::MouseButtonDblClick, QPointF(300, 20));
     QVERIFY(!window.isMaximized());
-    QCOMPARE(traySettings->value("fullscreen").toBool(), false);
+    QCOMPARE(onDisk("fullscreen").toBool(), false);
 
     QVERIFY(QMetaObject::invokeMethod(&bar, "btn_maximize_clicked"));
     QVERIFY(window.isMaximized());
-    QCOMPARE(traySettings->value("fullscreen").toBool(), true);
+    QCOMPARE(onDisk("fullscreen").toBool(), true);
     QVERIFY(!hasAnyGeometryKey());
 }
 
 void TestChrome::minimise()
 {
     FakeWindow window;
-    Titlebar bar(&window);
+    WindowSettings settings;
+    Titlebar bar(&window, &settings);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::mouseClick(bar.minimizeButton(), Qt::LeftButton);
     QVERIFY(window.isMinimized());
-    QVERIFY(traySettings->allKeys().isEmpty());
+    QVERIFY(!QFile::exists(settings.fileName()));
 }
 
 void TestChrome::closeButtonCallsHide()
 {
     FakeWindow window;
-    Titlebar bar(&window);
+    WindowSettings settings;
+    Titlebar bar(&window, &settings);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -299,7 +309,7 @@ void TestChrome::closeButtonCallsHide()
 
     // A window without the slot is left alone.
     QWidget plain;
-    Titlebar plainBar(&plain);
+    Titlebar plainBar(&plain, &settings);
     plain.show();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("doHide")));
     QTest::mouseClick(plainBar.closeButton(), Qt::LeftButton);
@@ -310,7 +320,8 @@ void TestChrome::dragMovesOnReleaseWrites()
 {
     FakeWindow window;
     window.setGeometry(kLayoutGeometry);
-    Titlebar bar(&window);
+    WindowSettings settings;
+    Titlebar bar(&window, &settings);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_COMPARE(window.pos(), kLayoutGeometry.topLeft());
@@ -321,10 +332,10 @@ void TestChrome::dragMovesOnReleaseWrites()
     QVERIFY(!hasAnyGeometryKey()); // nothing is written while moving
 
     sendMouse(&bar, QEvent::MouseButtonRelease, QPointF(40, 25));
-    QCOMPARE(traySettings->value("x").toInt(), 130);
-    QCOMPARE(traySettings->value("y").toInt(), 115);
-    QVERIFY(!traySettings->contains(QStringLiteral("width")));
-    QVERIFY(!traySettings->contains(QStringLiteral("fullscreen")));
+    QCOMPARE(onDisk("x").toInt(), 130);
+    QCOMPARE(onDisk("y").toInt(), 115);
+    QVERIFY(!onDisk("width").isValid());
+    QVERIFY(!onDisk("fullscreen").isValid());
 
     // After the release a stray move no longer drags.
     sendMove(&bar, QPointF(90, 90));
@@ -335,7 +346,8 @@ void TestChrome::dragOutOfMaximised()
 {
     FakeWindow window;
     window.setGeometry(kLayoutGeometry);
-    Titlebar bar(&window);
+    WindowSettings settings;
+    Titlebar bar(&window, &settings);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTest::mouseClick(bar.maximizeButton(), Qt::LeftButton);
@@ -344,20 +356,27 @@ void TestChrome::dragOutOfMaximised()
     sendMouse(&bar, QEvent::MouseButtonPress, QPointF(200, 10));
     sendMove(&bar, QPointF(220, 12));
     QVERIFY(!window.isMaximized());
-    QCOMPARE(traySettings->value("fullscreen").toBool(), false);
+    QVERIFY(!settings.maximized());
     // Back at its normal place, not moved by this first event.
     QTRY_COMPARE(window.geometry(), kLayoutGeometry);
 
     // The press point was re-centred: x = trunc(200 - 0.5 * 220) = 90.
     sendMove(&bar, QPointF(230, 12));
     QTRY_COMPARE(window.pos(), kLayoutGeometry.topLeft() + QPoint(230 - 90, 12 - 10));
+
+    // Where the drag ends is saved, no longer maximised.
+    sendMouse(&bar, QEvent::MouseButtonRelease, QPointF(230, 12));
+    QCOMPARE(onDisk("fullscreen").toBool(), false);
+    QCOMPARE(onDisk("x").toInt(), window.pos().x());
+    QCOMPARE(onDisk("y").toInt(), window.pos().y());
 }
 
 void TestChrome::releaseAboveScreenMaximises()
 {
     FakeWindow window;
     window.setGeometry(QRect(120, -40, 400, 300));
-    Titlebar bar(&window);
+    WindowSettings settings;
+    Titlebar bar(&window, &settings);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_COMPARE(window.pos(), QPoint(120, -40));
@@ -365,9 +384,9 @@ void TestChrome::releaseAboveScreenMaximises()
     sendMouse(&bar, QEvent::MouseButtonPress, QPointF(10, 10));
     sendMouse(&bar, QEvent::MouseButtonRelease, QPointF(10, 10));
     QVERIFY(window.isMaximized());
-    QCOMPARE(traySettings->value("fullscreen").toBool(), true);
-    QCOMPARE(traySettings->value("x").toInt(), window.pos().x());
-    QCOMPARE(traySettings->value("y").toInt(), window.pos().y());
+    QCOMPARE(onDisk("fullscreen").toBool(), true);
+    QCOMPARE(onDisk("x").toInt(), window.pos().x());
+    QCOMPARE(onDisk("y").toInt(), window.pos().y());
 }
 
 void TestChrome::gripLook_data()
@@ -405,9 +424,9 @@ void TestChrome::gripLook()
     QFETCH(int, cursor);
     QFETCH(QString, rule);
 
-    QGrip grip(type, position, QStringLiteral("#40444b"), QStringLiteral("#202225"));
+    Grip grip(type, position, QStringLiteral("#40444b"), QStringLiteral("#202225"));
     QVERIFY(grip.parent() == nullptr);
-    QCOMPARE(grip.objectName(), QStringLiteral("QGrip"));
+    QCOMPARE(grip.objectName(), QStringLiteral("Grip"));
     QCOMPARE(grip.styleSheet(),
              QStringLiteral("background-color: #40444b; border: 1px solid #202225; ") + rule +
                  QStringLiteral(";"));
@@ -426,7 +445,7 @@ void TestChrome::gripLook()
         QCOMPARE(int(grip.cursor().shape()), cursor);
     }
 
-    QGrip defaults;
+    Grip defaults;
     QCOMPARE(defaults.styleSheet(),
              QStringLiteral("background-color: #000; border: 1px solid #000; "
                             "border-bottom: 0; border-left: 0; border-right: 0;"));
@@ -492,8 +511,11 @@ void TestChrome::gripResize()
     window.setMaximumSize(maximum);
     window.setGeometry(100, 100, 400, 300);
     const int type = position == 0 || position == 2 ? 0 : position < 4 ? 1 : 2;
-    auto *grip = new QGrip(type, position);
+    auto *grip = new Grip(type, position);
     grip->setParent(&window);
+    // As the caption does for the console: the grips' resizes are kept there.
+    WindowSettings settings;
+    windowplace::Recorder::of(&window)->keepIn(&settings);
 
     sendMouse(grip, QEvent::MouseButtonPress, press);
     sendMove(grip, moveTo);
@@ -501,10 +523,10 @@ void TestChrome::gripResize()
     QVERIFY(!hasAnyGeometryKey()); // written on release only
 
     sendMouse(grip, QEvent::MouseButtonRelease, moveTo);
-    QCOMPARE(traySettings->value("x").toInt(), expected.x());
-    QCOMPARE(traySettings->value("y").toInt(), expected.y());
-    QCOMPARE(traySettings->value("width").toInt(), expected.width());
-    QCOMPARE(traySettings->value("height").toInt(), expected.height());
+    QCOMPARE(onDisk("x").toInt(), expected.x());
+    QCOMPARE(onDisk("y").toInt(), expected.y());
+    QCOMPARE(onDisk("width").toInt(), expected.width());
+    QCOMPARE(onDisk("height").toInt(), expected.height());
 
     // Idle again: a move without a press changes nothing.
     sendMove(grip, moveTo + QPointF(30, 30));

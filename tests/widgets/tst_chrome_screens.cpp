@@ -1,14 +1,14 @@
 // Restoring the console's place with two screens, the second one left of and
 // above the primary: a place there is kept, a place on no screen is not.
 
-#include "globals.h"
-#include "titlebar.h"
+#include "settings/windowsettings.h"
+#include "testsupport.h"
+#include "widgets/titlebar.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QScreen>
-#include <QSettings>
 #include <QtTest>
 
 namespace {
@@ -64,14 +64,12 @@ void TestChromeScreens::restore()
 {
     QFETCH(QVariantMap, stored);
     QFETCH(QRect, expected);
-    traySettings->clear();
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-        traySettings->setValue(it.key(), it.value());
-    traySettings->sync();
+    QVERIFY(cvtest::writeIni(WindowSettings::defaultFileName(), stored));
 
     FakeWindow window;
     window.setGeometry(kLayoutGeometry);
-    Titlebar bar(&window);
+    WindowSettings settings;
+    Titlebar bar(&window, &settings);
     QCOMPARE(window.geometry(), expected);
 }
 

@@ -1,9 +1,9 @@
 // Notice and question dialogs: their look per kind, that they never block,
 // how answers and closing reach the caller, and that closed dialogs go away.
 
-#include "embeddedfont.h"
-#include "messagedialogs.h"
-#include "qbutton.h"
+#include "widgets/embeddedfont.h"
+#include "widgets/messagedialogs.h"
+#include "widgets/button.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -14,10 +14,10 @@
 
 namespace {
 
-QButton *buttonText(QDialog *dialog, const QString &text)
+Button *buttonText(QDialog *dialog, const QString &text)
 {
-    const auto buttons = dialog->findChildren<QButton *>();
-    for (QButton *b : buttons) {
+    const auto buttons = dialog->findChildren<Button *>();
+    for (Button *b : buttons) {
         if (b->text() == text)
             return b;
     }
@@ -27,11 +27,11 @@ QButton *buttonText(QDialog *dialog, const QString &text)
 QStringList buttonTexts(QDialog *dialog)
 {
     // In layout order (left to right).
-    auto buttons = dialog->findChildren<QButton *>();
+    auto buttons = dialog->findChildren<Button *>();
     std::sort(buttons.begin(), buttons.end(),
-              [](QButton *a, QButton *b) { return a->x() < b->x(); });
+              [](Button *a, Button *b) { return a->x() < b->x(); });
     QStringList texts;
-    for (QButton *b : buttons)
+    for (Button *b : buttons)
         texts << b->text();
     return texts;
 }
@@ -55,13 +55,13 @@ struct Console
     bool dialogOpen = false;
     int notices = 0;
 
-    QDialog *showNotice(int kind, const QString &title, const QString &text)
+    QDialog *showNotice(NoticeKind kind, const QString &title, const QString &text)
     {
         dialogOpen = true;
         ++notices;
         return showNoticeDialog(bold, regular, kind, title, text, [this] { dialogOpen = false; });
     }
-    QDialog *askQuestion(int kind, const QString &title, const QString &text,
+    QDialog *askQuestion(NoticeKind kind, const QString &title, const QString &text,
                          std::function<void(bool)> callback)
     {
         dialogOpen = true;
@@ -72,7 +72,7 @@ struct Console
     void signInFailed()
     {
         if (!dialogOpen)
-            showNotice(0, QStringLiteral("Connection failed"),
+            showNotice(NoticeKind::Error, QStringLiteral("Connection failed"),
                        QStringLiteral("Please check your credentials and try again."));
     }
 };
@@ -130,23 +130,23 @@ void TestDialogs::cleanup()
 void TestDialogs::look_data()
 {
     QTest::addColumn<bool>("question");
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<NoticeKind>("kind");
     QTest::addColumn<QSize>("iconSize"); // empty: no icon
 
     for (bool question : {false, true}) {
         const char *what = question ? "question" : "notice";
-        QTest::addRow("%s error", what) << question << 0 << QSize(32, 32);
-        QTest::addRow("%s info", what) << question << 1 << QSize(32, 32);
-        QTest::addRow("%s warning is wider", what) << question << 2 << QSize(37, 32);
-        QTest::addRow("%s kind 3 has no icon", what) << question << 3 << QSize();
-        QTest::addRow("%s negative kind has no icon", what) << question << -1 << QSize();
+        QTest::addRow("%s error", what) << question << NoticeKind::Error << QSize(32, 32);
+        QTest::addRow("%s info", what) << question << NoticeKind::Info << QSize(32, 32);
+        QTest::addRow("%s warning is wider", what) << question << NoticeKind::Warning << QSize(37, 32);
+        QTest::addRow("%s kind 3 has no icon", what) << question << NoticeKind(3) << QSize();
+        QTest::addRow("%s negative kind has no icon", what) << question << NoticeKind(-1) << QSize();
     }
 }
 
 void TestDialogs::look()
 {
     QFETCH(bool, question);
-    QFETCH(int, kind);
+    QFETCH(NoticeKind, kind);
     QFETCH(QSize, iconSize);
 
     const QString title = QStringLiteral("Robot Connection");
@@ -198,7 +198,7 @@ void TestDialogs::look()
     const QStringList expectedButtons =
         question ? QStringList{"Yes", "No"} : QStringList{"OK"};
     QCOMPARE(buttonTexts(dialog), expectedButtons);
-    const QString palette = QButton::fillStyle({"#c0cdda", "#202225", "#2f3136", "#292b2f"},
+    const QString palette = Button::fillStyle({"#c0cdda", "#202225", "#2f3136", "#292b2f"},
                                                {"#8e9297", "#ecf2f5"}, {"6px"}, "#c0cdda",
                                                "0px", "8px 16px", "64px", "18px");
     for (const QString &t : expectedButtons)
@@ -221,7 +221,7 @@ void TestDialogs::questionReturnsBeforeAnswer()
     QList<bool> answers;
     int closed = 0;
     QPointer<QDialog> dialog = askQuestionDialog(
-        m_bold, m_regular, 1, QStringLiteral("Lock Mode"),
+        m_bold, m_regular, NoticeKind::Info, QStringLiteral("Lock Mode"),
         QStringLiteral("The robot has to be restarted in order to enable lock mode. Do you want "
                        "to restart now?"),
         [&answers](bool yes) { answers << yes; }, [&closed] { ++closed; });
@@ -244,7 +244,7 @@ void TestDialogs::questionWithoutCallbackCloses()
     for (const QString &button : {QStringLiteral("Yes"), QStringLiteral("No")}) {
         int closed = 0;
         QPointer<QDialog> dialog = askQuestionDialog(
-            m_bold, m_regular, 2, QStringLiteral("Remove Workspace"),
+            m_bold, m_regular, NoticeKind::Warning, QStringLiteral("Remove Workspace"),
             QStringLiteral("Workspace credentials and vault secrets will be removed from your "
                            "machine. Do you want to continue?"),
             {}, [&closed] { ++closed; });
@@ -259,7 +259,7 @@ void TestDialogs::okRunsOnClosedAndDestroys()
 {
     int closed = 0;
     QPointer<QDialog> dialog =
-        showNoticeDialog(m_bold, m_regular, 0, QStringLiteral("Not Found"),
+        showNoticeDialog(m_bold, m_regular, NoticeKind::Error, QStringLiteral("Not Found"),
                          QStringLiteral("Cannot find \"x\"."), [&closed] { ++closed; });
     QCOMPARE(closed, 0);
     QTest::mouseClick(buttonText(dialog, QStringLiteral("OK")), Qt::LeftButton);
@@ -268,7 +268,7 @@ void TestDialogs::okRunsOnClosedAndDestroys()
     QCOMPARE(closed, 1);
 
     // Without an onClosed the notice still closes.
-    dialog = showNoticeDialog(m_bold, m_regular, 1, QStringLiteral("t"), QStringLiteral("x"));
+    dialog = showNoticeDialog(m_bold, m_regular, NoticeKind::Info, QStringLiteral("t"), QStringLiteral("x"));
     QTest::mouseClick(buttonText(dialog, QStringLiteral("OK")), Qt::LeftButton);
     QTRY_VERIFY(dialog.isNull());
 }
@@ -278,14 +278,14 @@ void TestDialogs::escapeClosesWithoutAnswer()
     int answers = 0;
     int closed = 0;
     QPointer<QDialog> dialog =
-        askQuestionDialog(m_bold, m_regular, 1, QStringLiteral("t"), QStringLiteral("x"),
+        askQuestionDialog(m_bold, m_regular, NoticeKind::Info, QStringLiteral("t"), QStringLiteral("x"),
                           [&answers](bool) { ++answers; }, [&closed] { ++closed; });
     QTest::keyClick(dialog, Qt::Key_Escape);
     QCOMPARE(closed, 1);
     QCOMPARE(answers, 0);
     QTRY_VERIFY(dialog.isNull());
 
-    dialog = showNoticeDialog(m_bold, m_regular, 0, QStringLiteral("t"), QStringLiteral("x"),
+    dialog = showNoticeDialog(m_bold, m_regular, NoticeKind::Error, QStringLiteral("t"), QStringLiteral("x"),
                               [&closed] { ++closed; });
     QTest::keyClick(dialog, Qt::Key_Escape);
     QCOMPARE(closed, 2);
@@ -306,7 +306,7 @@ void TestDialogs::returnAnswersNo()
     // must never say Yes.
     QFETCH(QString, pressedOn);
     QList<bool> answers;
-    QPointer<QDialog> dialog = askQuestionDialog(m_bold, m_regular, 2, QStringLiteral("Remove Workspace"),
+    QPointer<QDialog> dialog = askQuestionDialog(m_bold, m_regular, NoticeKind::Warning, QStringLiteral("Remove Workspace"),
                                                  QStringLiteral("x"), [&answers](bool yes) { answers << yes; });
     QCOMPARE(dialog->focusWidget(), static_cast<QWidget *>(buttonText(dialog, QStringLiteral("No"))));
     QWidget *target = pressedOn.isEmpty() ? static_cast<QWidget *>(dialog.data()) : buttonText(dialog, pressedOn);
@@ -327,7 +327,7 @@ void TestDialogs::answeredQuestionClearsFlag()
     QVERIFY(!console.dialogOpen);
 
     for (const QString &button : {QStringLiteral("Yes"), QStringLiteral("No")}) {
-        QPointer<QDialog> q = console.askQuestion(1, QStringLiteral("Lock Mode"),
+        QPointer<QDialog> q = console.askQuestion(NoticeKind::Info, QStringLiteral("Lock Mode"),
                                                   QStringLiteral("Restart?"), [](bool) {});
         QVERIFY(console.dialogOpen);
         QTest::mouseClick(buttonText(q, button), Qt::LeftButton);
@@ -346,10 +346,10 @@ void TestDialogs::answerThatOpensNoticeKeepsFlag()
 {
     Console console{m_bold, m_regular};
     QPointer<QDialog> notice;
-    QPointer<QDialog> q = console.askQuestion(2, QStringLiteral("Remove Workspace"),
+    QPointer<QDialog> q = console.askQuestion(NoticeKind::Warning, QStringLiteral("Remove Workspace"),
                                               QStringLiteral("Continue?"), [&](bool yes) {
         if (yes)
-            notice = console.showNotice(0, QStringLiteral("Already connected"),
+            notice = console.showNotice(NoticeKind::Error, QStringLiteral("Already connected"),
                                         QStringLiteral("This workspace is already connected."));
     });
     QTest::mouseClick(buttonText(q, QStringLiteral("Yes")), Qt::LeftButton);
@@ -365,11 +365,11 @@ void TestDialogs::answerThatOpensNoticeKeepsFlag()
 void TestDialogs::repeatedQuestionsDoNotPileUp()
 {
     for (int i = 0; i < 10; ++i) {
-        QDialog *q = askQuestionDialog(m_bold, m_regular, 1, QStringLiteral("Lock Mode"),
+        QDialog *q = askQuestionDialog(m_bold, m_regular, NoticeKind::Info, QStringLiteral("Lock Mode"),
                                        QStringLiteral("Restart?"), [](bool) {});
         QTest::mouseClick(buttonText(q, i % 2 ? QStringLiteral("Yes") : QStringLiteral("No")),
                           Qt::LeftButton);
-        QDialog *n = showNoticeDialog(m_bold, m_regular, 0, QStringLiteral("t"), QStringLiteral("x"));
+        QDialog *n = showNoticeDialog(m_bold, m_regular, NoticeKind::Error, QStringLiteral("t"), QStringLiteral("x"));
         QTest::mouseClick(buttonText(n, QStringLiteral("OK")), Qt::LeftButton);
     }
     QTRY_COMPARE(openDialogs(), 0);

@@ -18,7 +18,7 @@ for d in "$@"; do defines+=("-D$d"); done
 cxx=${CV_MINGW_CXX:-x86_64-w64-mingw32-g++-posix}
 command -v "$cxx" >/dev/null || { echo "check-mingw: $cxx not installed (scripts/install-deps.sh)" >&2; exit 1; }
 
-modules=(app platform store agent widgets console status tray)
+modules=(settings app platform store agent model widgets console status tray)
 for m in "${modules[@]}"; do includes+=("-I$src/$m"); done
 includes+=("-I$shim")
 

@@ -1,0 +1,164 @@
+#include "widgets/grip.h"
+
+#include "widgets/decoration.h"
+#include "widgets/windowplace.h"
+
+#include <QMouseEvent>
+#include <QWindow>
+
+void Ui::Grip::setupUi(QLabel *grip)
+{
+    if (grip->objectName().isEmpty())
+        grip->setObjectName(QStringLiteral("Grip"));
+    grip->resize(400, 16);
+    QFont font;
+    font.setStyleStrategy(QFont::PreferAntialias);
+    grip->setFont(font);
+    grip->setAutoFillBackground(true);
+    grip->setStyleSheet(QString());
+    grip->setWindowTitle(QStringLiteral("Form"));
+}
+
+namespace {
+
+QString sideRule(int position)
+{
+    switch (position) {
+    case 0: return QStringLiteral("border-bottom: 0; border-left: 0; border-right: 0");
+    case 1: return QStringLiteral("border-left: 0; border-bottom: 0; border-top: 0");
+    case 2: return QStringLiteral("border-top: 0; border-left: 0; border-right: 0");
+    case 3: return QStringLiteral("border-right: 0; border-bottom: 0; border-top: 0");
+    case 4: return QStringLiteral("border-right: 0; border-bottom: 0; border-top-left-radius: 4px;");
+    case 5: return QStringLiteral("border-left: 0; border-bottom: 0; border-top-right-radius: 4px;");
+    case 6: return QStringLiteral("border-right: 0; border-top: 0; border-bottom-left-radius: 4px;");
+    case 7: return QStringLiteral("border-left: 0; border-top: 0; border-bottom-right-radius: 4px;");
+    default: return QString();
+    }
+}
+
+} // namespace
+
+Grip::Grip(int type, int position, QString backgroundColor, QString borderColor)
+    : QLabel(nullptr)
+    , ui(std::make_unique<Ui::Grip>())
+    , type(type)
+    , position(position)
+    , borderColor(std::move(borderColor))
+    , backgroundColor(std::move(backgroundColor))
+{
+    ui->setupUi(this);
+    markDecoration(this);   // a handle for the mouse only
+
+    setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid %2; %3;")
+                      .arg(this->backgroundColor, this->borderColor, sideRule(position)));
+
+    switch (type) {
+    case 0:
+        setFixedHeight(gripHeight);
+        setCursor(Qt::SizeVerCursor);
+        break;
+    case 1:
+        setFixedWidth(gripWidth);
+        setCursor(Qt::SizeHorCursor);
+        break;
+    case 2:
+        setFixedSize(gripWidth, gripHeight);
+        if (position == 4 || position == 7)
+            setCursor(Qt::SizeFDiagCursor);
+        else if (position == 5 || position == 6)
+            setCursor(Qt::SizeBDiagCursor);
+        break;
+    default:
+        break;
+    }
+}
+
+Grip::~Grip() = default;
+
+QWidget *Grip::targetWindow() const
+{
+    // A grip without a parent has no window to resize.
+    return parentWidget() ? window() : nullptr;
+}
+
+void Grip::mousePressEvent(QMouseEvent *event)
+{
+    pressPoint = event->position().toPoint();
+    m_handOverTried = false;
+    m_resizeHandedOver = false;
+    if (QWidget *win = targetWindow())
+        windowplace::Recorder::of(win)->forget();
+}
+
+void Grip::mouseMoveEvent(QMouseEvent *event)
+{
+    QWidget *win = targetWindow();
+    if (!win || m_resizeHandedOver || pressPoint.x() < 0 || pressPoint.y() < 0)
+        return;
+
+    const bool top = position == 0 || position == 4 || position == 5;
+    const bool bottom = position == 2 || position == 6 || position == 7;
+    const bool left = position == 3 || position == 4 || position == 6;
+    const bool right = position == 1 || position == 5 || position == 7;
+    // From the first motion on, the window system resizes the window where it can.
+    if (!m_handOverTried && (event->buttons() & Qt::LeftButton)) {
+        m_handOverTried = true;
+        const Qt::Edges edges = (top ? Qt::TopEdge : Qt::Edges()) | (bottom ? Qt::BottomEdge : Qt::Edges())
+            | (left ? Qt::LeftEdge : Qt::Edges()) | (right ? Qt::RightEdge : Qt::Edges());
+        QWindow *handle = win->windowHandle();
+        m_resizeHandedOver = edges && handle && handle->startSystemResize(edges);
+        if (m_resizeHandedOver) {
+            windowplace::Recorder::of(win)->handedOver(true);
+            return;
+        }
+    }
+
+    const int dx = int(event->position().x() - pressPoint.x());
+    const int dy = int(event->position().y() - pressPoint.y());
+    const QRect current = win->geometry();
+    int x = current.x();
+    int y = current.y();
+    int w = current.width();
+    int h = current.height();
+
+    if (top) {
+        h -= dy;
+        y += dy;
+    }
+    if (bottom)
+        h += dy;
+    if (left) {
+        w -= dx;
+        x += dx;
+    }
+    if (right)
+        w += dx;
+
+    // At a size limit the window stops instead of sliding away from the opposite edge.
+    if (h < win->minimumHeight()) {
+        h = win->minimumHeight();
+        y = current.y();
+    } else if (h > win->maximumHeight()) {
+        h = win->maximumHeight();
+        y = current.y();
+    }
+    if (w < win->minimumWidth()) {
+        w = win->minimumWidth();
+        x = current.x();
+    } else if (w > win->maximumWidth()) {
+        w = win->maximumWidth();
+        x = current.x();
+    }
+    win->setGeometry(x, y, w, h);
+}
+
+void Grip::mouseReleaseEvent(QMouseEvent *event)
+{
+    Q_UNUSED(event);
+    pressPoint = QPoint(-1, -1);
+    QWidget *win = targetWindow();
+    if (!win)
+        return;
+    windowplace::Recorder::of(win)->released(true);
+    m_resizeHandedOver = false;
+}
