@@ -40,9 +40,9 @@ QString Button::styleTemplate()
 }
 
 QString Button::fillStyle(QStringList backgroundColors, QStringList textColors,
-                           QStringList borderRadii, const QString &focusBorderColor,
-                           const QString &margin, const QString &padding,
-                           const QString &minWidth, const QString &minHeight)
+                          QStringList borderRadii, const QString &focusBorderColor,
+                          const QString &margin, const QString &padding,
+                          const QString &minWidth, const QString &minHeight)
 {
     const QStringList bg = padToFour(std::move(backgroundColors));
     const QStringList fg = padToFour(std::move(textColors));
@@ -118,8 +118,8 @@ LoadingButton::LoadingButton(QStringList backgroundColors, QStringList textColor
                                QStringList borderRadii, QString focusBorderColor, QString margin,
                                QString padding, QString minWidth, QString minHeight)
     : Button(std::move(backgroundColors), std::move(textColors), std::move(borderRadii),
-              std::move(focusBorderColor), std::move(margin), std::move(padding),
-              std::move(minWidth), std::move(minHeight))
+             std::move(focusBorderColor), std::move(margin), std::move(padding),
+             std::move(minWidth), std::move(minHeight))
 {
 }
 

@@ -39,13 +39,13 @@ public:
     // Colour and radius lists are in state order: disabled, normal, hover, focus.
     // Shorter lists repeat their last entry; an empty list counts as one empty entry.
     explicit Button(QStringList backgroundColors = {QStringLiteral("#fff")},
-                     QStringList textColors = {QStringLiteral("#fff")},
-                     QStringList borderRadii = {QStringLiteral("6px")},
-                     QString focusBorderColor = QStringLiteral("transparent"),
-                     QString margin = QStringLiteral("0px"),
-                     QString padding = QStringLiteral("4px"),
-                     QString minWidth = QStringLiteral("0px"),
-                     QString minHeight = QStringLiteral("0px"));
+                    QStringList textColors = {QStringLiteral("#fff")},
+                    QStringList borderRadii = {QStringLiteral("6px")},
+                    QString focusBorderColor = QStringLiteral("transparent"),
+                    QString margin = QStringLiteral("0px"),
+                    QString padding = QStringLiteral("4px"),
+                    QString minWidth = QStringLiteral("0px"),
+                    QString minHeight = QStringLiteral("0px"));
     // Built inside its parent: a styled button moved into a styled window
     // has its style worked out a second time.
     explicit Button(const ButtonPalette &palette, QWidget *parent = nullptr);
@@ -93,13 +93,13 @@ class LoadingButton : public Button
     Q_OBJECT
 public:
     explicit LoadingButton(QStringList backgroundColors = {QStringLiteral("#fff")},
-                            QStringList textColors = {QStringLiteral("#fff")},
-                            QStringList borderRadii = {QStringLiteral("6px")},
-                            QString focusBorderColor = QStringLiteral("transparent"),
-                            QString margin = QStringLiteral("0px"),
-                            QString padding = QStringLiteral("4px"),
-                            QString minWidth = QStringLiteral("0px"),
-                            QString minHeight = QStringLiteral("0px"));
+                           QStringList textColors = {QStringLiteral("#fff")},
+                           QStringList borderRadii = {QStringLiteral("6px")},
+                           QString focusBorderColor = QStringLiteral("transparent"),
+                           QString margin = QStringLiteral("0px"),
+                           QString padding = QStringLiteral("4px"),
+                           QString minWidth = QStringLiteral("0px"),
+                           QString minHeight = QStringLiteral("0px"));
     explicit LoadingButton(const ButtonPalette &palette, QWidget *parent = nullptr);
 
     // Creates the movie on the first call; every call stops it and clears the icon.

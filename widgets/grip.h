@@ -25,7 +25,7 @@ public:
     // position: 0 top, 1 right, 2 bottom, 3 left, 4 top-left, 5 top-right,
     // 6 bottom-left, 7 bottom-right.
     explicit Grip(int type = 0, int position = 0, QString backgroundColor = QStringLiteral("#000"),
-                   QString borderColor = QStringLiteral("#000"));
+                  QString borderColor = QStringLiteral("#000"));
     ~Grip() override;
 
     int gripType() const { return type; }

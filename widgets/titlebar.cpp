@@ -79,8 +79,8 @@ Button *captionButton(const QStringList &backgrounds, const QString &iconPath,
 {
     // The focus border marks the button reached by Tab.
     auto *button = new Button(backgrounds, {QStringLiteral("#fff")}, {QStringLiteral("2px")},
-                               QStringLiteral("#c0cdda"), QStringLiteral("0px"),
-                               QStringLiteral("4px"), QStringLiteral("0px"), QStringLiteral("0px"));
+                              QStringLiteral("#c0cdda"), QStringLiteral("0px"),
+                              QStringLiteral("4px"), QStringLiteral("0px"), QStringLiteral("0px"));
     button->setIcon(QIcon(QPixmap(iconPath)));
     button->setToolTip(toolTip);
     // An icon alone tells a screen reader nothing.

@@ -264,7 +264,7 @@ void TestButtons::keyboardFocusShowsFocusColours()
     auto *layout = new QVBoxLayout(&window);
     auto *first = new Button();
     auto *button = new Button({"#111111", "#222222", "#333333", "#444444"}, {"#fff"}, {"0px"},
-                               QStringLiteral("#00ff00"));
+                              QStringLiteral("#00ff00"));
     button->setFixedSize(80, 40);
     layout->addWidget(first);
     layout->addWidget(button);

@@ -138,7 +138,7 @@ void TestChrome::titlebarForm()
         QVERIFY(!e.button->icon().isNull());
         QCOMPARE(e.button->styleSheet(),
                  Button::fillStyle(e.backgrounds, {"#fff"}, {"2px"}, "#c0cdda", "0px",
-                                    "4px", "0px", "0px"));
+                                   "4px", "0px", "0px"));
     }
     // Building the caption writes nothing.
     QVERIFY(settings.sync());

@@ -199,8 +199,8 @@ void TestDialogs::look()
         question ? QStringList{"Yes", "No"} : QStringList{"OK"};
     QCOMPARE(buttonTexts(dialog), expectedButtons);
     const QString palette = Button::fillStyle({"#c0cdda", "#202225", "#2f3136", "#292b2f"},
-                                               {"#8e9297", "#ecf2f5"}, {"6px"}, "#c0cdda",
-                                               "0px", "8px 16px", "64px", "18px");
+                                              {"#8e9297", "#ecf2f5"}, {"6px"}, "#c0cdda",
+                                              "0px", "8px 16px", "64px", "18px");
     for (const QString &t : expectedButtons)
         QCOMPARE(buttonText(dialog, t)->styleSheet(), palette);
 }
