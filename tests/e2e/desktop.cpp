@@ -1,5 +1,7 @@
 #include "desktop.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -52,6 +54,12 @@ QList<qulonglong> visibleWindows(qint64 pid)
     for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         ids << line.trimmed().toULongLong();
     return ids;
+}
+
+bool newWindowOf(qint64 pid, const QList<qulonglong> &before)
+{
+    const QList<qulonglong> now = visibleWindows(pid);
+    return std::any_of(now.cbegin(), now.cend(), [&](qulonglong w) { return !before.contains(w); });
 }
 
 qulonglong windowByName(const QString &name, qint64 pid)

@@ -18,6 +18,9 @@ QString xdotool(const QStringList &args);
 
 // Visible windows of a process, and the one whose title matches exactly.
 QList<qulonglong> visibleWindows(qint64 pid);
+// True when the process shows a window that is not among `before` (a count
+// would miss a menu that opens as a balloon or tooltip closes).
+bool newWindowOf(qint64 pid, const QList<qulonglong> &before);
 qulonglong windowByName(const QString &name, qint64 pid = 0);
 QRect geometry(qulonglong window);
 

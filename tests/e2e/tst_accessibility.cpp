@@ -427,9 +427,9 @@ private slots:
                  }).isEmpty());
         FocusFollower reader;
         QVERIFY(reader.start(m_app->processId()));
-        const qsizetype windowsBefore = visibleWindows(m_app->processId()).size();
+        const QList<qulonglong> windowsBefore = visibleWindows(m_app->processId());
         click(row, 3);
-        QVERIFY2(waitFor([&] { return visibleWindows(m_app->processId()).size() > windowsBefore; }, 10000),
+        QVERIFY2(waitFor([&] { return newWindowOf(m_app->processId(), windowsBefore); }, 10000),
                  "the row's menu did not open");
         // The menu's entries are read as the keyboard reaches them.
         key(QStringLiteral("Down"));
@@ -614,9 +614,9 @@ private slots:
         // opens that robot's menu, whose first entry is "Connect".
         FocusFollower reader;
         QVERIFY(reader.start(m_app->processId()));
-        const qsizetype windowsBefore = visibleWindows(m_app->processId()).size();
+        const QList<qulonglong> windowsBefore = visibleWindows(m_app->processId());
         key(QStringLiteral("Menu"));
-        if (!waitFor([&] { return visibleWindows(m_app->processId()).size() > windowsBefore; }, 5000))
+        if (!waitFor([&] { return newWindowOf(m_app->processId(), windowsBefore); }, 5000))
             QFAIL("the Menu key opened no robot menu (robot rows' keyboard support)");
         key(QStringLiteral("Down"));
         QVERIFY2(waitFor([&] { return reader.heard(QStringLiteral("menu item"), QStringLiteral("Connect")); }, 5000),
@@ -634,9 +634,9 @@ private slots:
         key(QStringLiteral("shift+Tab"));
         QVERIFY(focusOn(QStringLiteral("tree"), QStringLiteral("Robots")));
         reader.clear();
-        const qsizetype windowsNow = visibleWindows(m_app->processId()).size();
+        const QList<qulonglong> windowsNow = visibleWindows(m_app->processId());
         key(QStringLiteral("shift+F10"));
-        QVERIFY2(waitFor([&] { return visibleWindows(m_app->processId()).size() > windowsNow; }, 5000),
+        QVERIFY2(waitFor([&] { return newWindowOf(m_app->processId(), windowsNow); }, 5000),
                  "Shift+F10 opened no robot menu");
         key(QStringLiteral("Down"));
         QVERIFY(waitFor([&] { return reader.heard(QStringLiteral("menu item"), QStringLiteral("Logs")); }, 5000));

@@ -122,14 +122,14 @@ private slots:
     {
         const QRect c = console();
         const QPoint row = c.topLeft() + kFirstRobotRow;
-        const int windowsBefore = visibleWindows(m_app->processId()).size();
+        const QList<qulonglong> windowsBefore = visibleWindows(m_app->processId());
         click(row, 3);
         QTest::qWait(400);
         click(row + kMenuConnect);
         QVERIFY(waitFor([this] { return robotHeld(kInvoiceBot); }, 20000));
 
         // The tray shows a balloon when the robot reports it is connected.
-        QVERIFY(waitFor([&] { return visibleWindows(m_app->processId()).size() > windowsBefore; }, 5000));
+        QVERIFY(waitFor([&] { return newWindowOf(m_app->processId(), windowsBefore); }, 5000));
         shot(QStringLiteral("balloon.png"));
 
         QTest::qWait(1500);   // a few log lines arrive
