@@ -15,12 +15,12 @@
 
 namespace {
 
-const QColor kNameColour(0xff, 0xff, 0xff);
-const QColor kOfflineColour(0x8e, 0x92, 0x97);
-const QColor kBadgeColour(0xff, 0x53, 0x41);
-const QColor kBadgeTextColour(0xec, 0xf2, 0xf5);
-const QColor kConnectedMark(0x45, 0xbf, 0x6c);
-const QColor kConnectingMark(0xc0, 0xcd, 0xda);
+constexpr QColor kNameColour(0xff, 0xff, 0xff);
+constexpr QColor kOfflineColour(0x8e, 0x92, 0x97);
+constexpr QColor kBadgeColour(0xff, 0x53, 0x41);
+constexpr QColor kBadgeTextColour(0xec, 0xf2, 0xf5);
+constexpr QColor kConnectedMark(0x45, 0xbf, 0x6c);
+constexpr QColor kConnectingMark(0xc0, 0xcd, 0xda);
 
 // An item's margin, border and padding in the tree's style sheet: where a
 // row's contents start.
