@@ -31,8 +31,8 @@ WorkspaceStrip::WorkspaceStrip(ConsoleModel *model, QVBoxLayout *layout, QWidget
     auto *add = new Button(addPalette(), contents);
     add->setObjectName(QStringLiteral("add_workspace"));
     add->setIcon(QIcon(QStringLiteral(":/images/add_icon_24x24.png")));
-    add->setToolTip(QStringLiteral("Add Workspace"));
-    add->setAccessibleName(QStringLiteral("Add Workspace"));
+    add->setToolTip(tr("Add Workspace"));
+    add->setAccessibleName(tr("Add Workspace"));
     layout->insertWidget(0, add);
     m_add = add;
     connect(add, &Button::onClicked, this, [this] {
@@ -111,8 +111,7 @@ void WorkspaceStrip::describe(WorkspaceSession *ws)
     const int unread = ws->badgeCount();
     button->setBadgeCount(unread);
     // (Never empty: a reader would read the tool tip, the name again, instead.)
-    button->setAccessibleDescription(unread > 0 ? QStringLiteral("%1 new messages").arg(unread)
-                                                : QStringLiteral("No new messages"));
+    button->setAccessibleDescription(unread > 0 ? tr("%n new messages", nullptr, unread) : tr("No new messages"));
 }
 
 void WorkspaceStrip::badgeLater(WorkspaceSession *ws)
@@ -141,13 +140,13 @@ void WorkspaceStrip::openMenu(WorkspaceSession *ws, const QPoint &globalPos)
     m_menu->close();
     m_menu->clear();
     const QPointer<WorkspaceSession> target(ws);
-    QAction *signOut = m_menu->addAction(QStringLiteral("Sign Out"));
+    QAction *signOut = m_menu->addAction(tr("Sign Out"));
     signOut->setEnabled(ws->canSignOut());
     connect(signOut, &QAction::triggered, this, [this, target] {
         if (target)
             emit signOutRequested(target);
     });
-    QAction *remove = m_menu->addAction(QStringLiteral("Remove"));
+    QAction *remove = m_menu->addAction(tr("Remove"));
     remove->setEnabled(ws->canRemove());
     connect(remove, &QAction::triggered, this, [this, target] {
         if (target)

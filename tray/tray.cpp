@@ -67,7 +67,7 @@ void describeBalloon(const QString &title, const QString &text)
         window->setAccessibleDescription(text);
         for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
             if (button->accessibleName().isEmpty() && button->text().isEmpty())
-                button->setAccessibleName(QStringLiteral("Close"));
+                button->setAccessibleName(Tray::tr("Close"));
         }
     }
 }
@@ -123,7 +123,7 @@ Tray::Tray()
     connect(quitAction, &QAction::triggered, this, &Tray::quit);
 
     menu = new QMenu(this);
-    QMenu *settings = menu->addMenu(QStringLiteral("Settings"));
+    QMenu *settings = menu->addMenu(tr("Settings"));
     settings->addAction(autoStartAction);
     settings->addAction(noAutoStartAction);
     menu->addSeparator();
@@ -295,7 +295,9 @@ bool Tray::checkAutoStart()
 void Tray::connected(QString workspace)
 {
     // The name comes from the cloud: one line, its direction its own.
-    showMessage(tr("Carrowvane"), tr("Robot connected to ") + shownName(workspace));
+    //: %1 is the workspace's name
+    const QString text = tr("Robot connected to %1").arg(shownName(workspace));
+    showMessage(tr("Carrowvane"), text);
 }
 
 void Tray::minimizedToTray()
