@@ -408,7 +408,7 @@ void TestTranslations::walk(Walker &walker, const std::function<void(Tray &)> &a
     walker.window(console);
     ct::type(form->workspaceField(), simcloud::kHost);
     ct::type(form->identityField(), simcloud::kIdentity);
-    ct::type(form->passwordField(), QStringLiteral("wrong"));
+    ct::type(form->passwordField(), QStringLiteral("wrong-password"));
     QList<QDialog *> before = ct::openDialogs();
     form->signInButton()->click();
     QDialog *refused = newDialog(before);
@@ -462,18 +462,6 @@ void TestTranslations::walk(Walker &walker, const std::function<void(Tray &)> &a
     walker.window(notFound);
     answer(notFound, "OK");
 
-    // The workspace's menu and its removal question.
-    console->strip()->openMenu(ws, console->mapToGlobal(QPoint(20, 80)));
-    QMenu *stripMenu = console->strip()->menu();
-    walker.menu(stripMenu);
-    before = ct::openDialogs();
-    stripMenu->actions().constLast()->trigger();   // remove
-    stripMenu->close();
-    QDialog *remove = newDialog(before);
-    QVERIFY(remove);
-    walker.window(remove);
-    answer(remove, "No");
-
     // A child's question, in the console's own look.
     QString typed;
     QTimer::singleShot(0, console, [&walker] {
@@ -503,6 +491,22 @@ void TestTranslations::walk(Walker &walker, const std::function<void(Tray &)> &a
     QTRY_VERIFY(tray.consoleModel()->current() != ws);
     walker.window(console);
 
+    // A workspace's menu (the one signed in offers to sign out, the new one to
+    // be removed) and the removal question.
+    console->strip()->openMenu(ws, console->mapToGlobal(QPoint(20, 80)));
+    walker.menu(console->strip()->menu());
+    console->strip()->menu()->close();
+    console->strip()->openMenu(tray.consoleModel()->current(), console->mapToGlobal(QPoint(20, 120)));
+    QMenu *stripMenu = console->strip()->menu();
+    before = ct::openDialogs();
+    QVERIFY(stripMenu->actions().constLast()->isEnabled());
+    stripMenu->actions().constLast()->trigger();   // remove
+    stripMenu->close();
+    QDialog *remove = newDialog(before);
+    QVERIFY(remove);
+    walker.window(remove);
+    answer(remove, "No");
+
     // The command line's answers.
     walker.add(parseCommandLine({QStringLiteral("carrowvane-tray"), QStringLiteral("--help")}).text,
                QStringLiteral("--help"));
@@ -518,6 +522,8 @@ void TestTranslations::germanShowsNoEnglish()
     install(QStringLiteral("de"));
     Walker walker;
     walk(walker, [](Tray &tray) { keepShot(tray.console(), QStringLiteral("console-de.png")); });
+    if (QTest::currentTestFailed())
+        return;
     const Sources english = readSources(tsFile(QStringLiteral("de")));
     QVERIFY(!english.whole.isEmpty());
 
@@ -631,6 +637,8 @@ void TestTranslations::arabicMirrors()
         console->setGeometry(start);
         keepShot(console, QStringLiteral("console-ar.png"));
     });
+    if (QTest::currentTestFailed())
+        return;
     // Arabic texts, not English ones, on the buttons of the dialogs.
     bool arabic = false;
     for (const Shown &s : std::as_const(walker.shown))
@@ -645,6 +653,8 @@ void TestTranslations::longerTextsFit()
     Walker walker;
     walker.checkFit = true;
     walk(walker);
+    if (QTest::currentTestFailed())
+        return;
     // The walk saw the pseudo-language, not English.
     int pseudo = 0;
     for (const Shown &s : std::as_const(walker.shown))
