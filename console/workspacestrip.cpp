@@ -105,7 +105,8 @@ void WorkspaceStrip::describe(WorkspaceSession *ws)
     // Names come from the cloud: drawn as plain text; the tool tip and a
     // screen reader get the whole name, the button its first two letters.
     const bool named = ws->isSignedIn();
-    button->setLetters(named ? oneLineName(ws->name()).left(2).toUpper() : QStringLiteral("WS"));
+    //: The letters on the button of a workspace not signed in yet: short for "Workspace"
+    button->setLetters(named ? oneLineName(ws->name()).left(2).toUpper() : tr("WS"));
     button->setToolTip(named ? plainToolTip(shownName(ws->name())) : QString());
     button->setAccessibleName(oneLineName(ws->name()));
     const int unread = ws->badgeCount();

@@ -644,5 +644,10 @@ Please connect it or select another one.</source>
         <source>Remove</source>
         <translation>إزالة</translation>
     </message>
+    <message>
+        <source>WS</source>
+        <extracomment>The letters on the button of a workspace not signed in yet: short for &quot;Workspace&quot;</extracomment>
+        <translation>م ع</translation>
+    </message>
 </context>
 </TS>

@@ -624,5 +624,10 @@ Verbinden Sie ihn oder wählen Sie einen anderen aus.</translation>
         <source>Remove</source>
         <translation>Entfernen</translation>
     </message>
+    <message>
+        <source>WS</source>
+        <extracomment>The letters on the button of a workspace not signed in yet: short for &quot;Workspace&quot;</extracomment>
+        <translation>AB</translation>
+    </message>
 </context>
 </TS>

@@ -361,7 +361,8 @@ private:
     // whatever language is installed, handing each to the walker.
     void walk(Walker &walker, const std::function<void(Tray &)> &atSignedIn = {});
     void install(const QString &language);
-    QList<QTranslator *> m_installed;
+    // Names the screenshots of the walk ("de", "ar"); none when empty.
+    QString m_shots;
 };
 
 void TestTranslations::initTestCase()
@@ -373,6 +374,7 @@ void TestTranslations::initTestCase()
 
 void TestTranslations::cleanup()
 {
+    m_shots.clear();
     for (QTranslator *t : QCoreApplication::instance()->findChildren<QTranslator *>()) {
         QCoreApplication::removeTranslator(t);
         delete t;
@@ -406,6 +408,8 @@ void TestTranslations::walk(Walker &walker, const std::function<void(Tray &)> &a
     SignInPage *form = console->pages()->signInPage();
     QVERIFY(form && form->isVisible());
     walker.window(console);
+    if (!m_shots.isEmpty())
+        keepShot(console, QStringLiteral("console-sign-in-%1.png").arg(m_shots));
     ct::type(form->workspaceField(), simcloud::kHost);
     ct::type(form->identityField(), simcloud::kIdentity);
     ct::type(form->passwordField(), QStringLiteral("wrong-password"));
@@ -452,6 +456,8 @@ void TestTranslations::walk(Walker &walker, const std::function<void(Tray &)> &a
     QDialog *question = newDialog(before);
     QVERIFY(question);
     walker.window(question);
+    if (!m_shots.isEmpty())
+        keepShot(question, QStringLiteral("question-%1.png").arg(m_shots));
     answer(question, "No");
     QLineEdit *search = console->pages()->logPage()->searchField();
     ct::type(search, QStringLiteral("zzz-nowhere"));
@@ -521,7 +527,8 @@ void TestTranslations::germanShowsNoEnglish()
 {
     install(QStringLiteral("de"));
     Walker walker;
-    walk(walker, [](Tray &tray) { keepShot(tray.console(), QStringLiteral("console-de.png")); });
+    m_shots = QStringLiteral("de");
+    walk(walker, [](Tray &tray) { keepShot(tray.console(), QStringLiteral("console-log-de.png")); });
     if (QTest::currentTestFailed())
         return;
     const Sources english = readSources(tsFile(QStringLiteral("de")));
@@ -567,6 +574,7 @@ void TestTranslations::arabicMirrors()
 {
     install(QStringLiteral("ar"));
     QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    m_shots = QStringLiteral("ar");
     Walker walker;
     walk(walker, [](Tray &tray) {
         ConnectDialog *console = tray.console();
@@ -635,7 +643,7 @@ void TestTranslations::arabicMirrors()
         }
         QCOMPARE(grips, 2);
         console->setGeometry(start);
-        keepShot(console, QStringLiteral("console-ar.png"));
+        keepShot(console, QStringLiteral("console-log-ar.png"));
     });
     if (QTest::currentTestFailed())
         return;
