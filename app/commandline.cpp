@@ -102,6 +102,13 @@ struct Parser {
         // the name is fixed anyway, whatever path started it.
         QString text = parser.helpText();
         text.replace(QStringLiteral("<executable_name>"), programName);
+        // With one (for the translations) it names the path that started it.
+        if (QCoreApplication::instance()) {
+            const QString started = QCoreApplication::arguments().value(0);
+            const qsizetype at = started.isEmpty() ? -1 : text.indexOf(started);
+            if (at >= 0)
+                text.replace(at, started.size(), programName);
+        }
         return text;
     }
 };

@@ -14,7 +14,7 @@
     </message>
     <message>
         <source>Try &apos;%1 --help&apos; for more information.</source>
-        <translation>لمزيد من المعلومات، جرّب ‎&apos;%1 --help&apos;‎.</translation>
+        <translation>لمزيد من المعلومات، جرّب &apos;%1 --help&apos;.</translation>
     </message>
     <message>
         <source>Carrowvane Tray: the notification-area companion of Carrowvane robotic process automation.
@@ -28,7 +28,7 @@ Sign in to cloud workspaces, connect their robots and follow their logs.</source
     </message>
     <message>
         <source>Unexpected argument &apos;%1&apos;.</source>
-        <translation>وسيط غير متوقع ‎&apos;%1&apos;‎.</translation>
+        <translation>وسيط غير متوقع &apos;%1&apos;.</translation>
     </message>
 </context>
 <context>
@@ -238,7 +238,7 @@ Please connect it or select another one.</source>
     </message>
     <message>
         <source>The robot you&apos;re attempting to connect is already connected. Please disconnect it first, or use the Admin Console&apos;s &apos;Robots&apos; screen to remotely force a disconnection before trying again.</source>
-        <translation>الروبوت الذي تحاول توصيله متصل بالفعل. يُرجى قطع اتصاله أولًا، أو استخدام شاشة ‎&apos;Robots&apos;‎ في Admin Console لفرض قطع الاتصال عن بُعد قبل المحاولة مرة أخرى.</translation>
+        <translation>الروبوت الذي تحاول توصيله متصل بالفعل. يُرجى قطع اتصاله أولًا، أو استخدام شاشة &apos;Robots&apos; في Admin Console لفرض قطع الاتصال عن بُعد قبل المحاولة مرة أخرى.</translation>
     </message>
     <message>
         <source>Output dropped while waiting for an answer: more than %1 MiB</source>

@@ -439,7 +439,7 @@ Verbinden Sie ihn oder wählen Sie einen anderen aus.</translation>
     </message>
     <message>
         <source>Running flow</source>
-        <translation>Flow läuft</translation>
+        <translation>Flow wird ausgeführt</translation>
     </message>
     <message>
         <source>Waiting Input</source>
