@@ -139,9 +139,7 @@ LogPage::LogPage(RobotConnection *robot, const QFont &regular, const QFont &bold
     layout->addWidget(toolbar);
 
     m_view = new LogView(&robot->log(), this);
-    QFont logFont = regular;
-    logFont.setPointSizeF(regular.pointSizeF() * 1.1);
-    m_view->setFont(logFont);
+    m_view->setFont(regular);
     m_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_view->setObjectName(QStringLiteral("log_view"));
     // Named by its robot, as the toolbar shows it; a name is plain text to a screen reader.

@@ -20,12 +20,14 @@
 
 namespace {
 
-// Space between the frame and the text.
-constexpr int kMargin = 7;
+// Space between the view's padding and the text, as a text document keeps.
+constexpr int kMargin = 4;
 constexpr QColor kBackground(0x36, 0x39, 0x3f);
 constexpr QColor kText(0xff, 0xff, 0xff);
 constexpr QColor kSelection(0xc0, 0xcd, 0xda);
-constexpr QColor kFocusFrame(0xc0, 0xcd, 0xda);
+// The frame shows where the focus is, without moving the text.
+const char kFrameStyle[] = "LogView{background-color: #36393f; margin: 0px; padding: 7px; border: 1px solid #36393f;} "
+                           "LogView:focus{border-color: #c0cdda;}";
 // Layouts kept beyond those on screen (a page up or down without laying out again).
 constexpr int kSpareLayouts = 256;
 
@@ -169,9 +171,8 @@ LogView::LogView(const LogStore *store, QWidget *parent)
     }();
     Q_UNUSED(accessible);
     setFocusPolicy(Qt::StrongFocus);
-    setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setViewportMargins(1, 1, 1, 1);   // room for the focus frame
+    setStyleSheet(QString::fromLatin1(kFrameStyle));
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(1);
@@ -384,6 +385,7 @@ QTextLayout *LogView::layoutOf(quint64 line) const
     qreal y = 0;
     for (QTextLine row = layout->createLine(); row.isValid(); row = layout->createLine()) {
         row.setLineWidth(m_layoutWidth);
+        row.setLeadingIncluded(true);
         row.setPosition(QPointF(0, y));
         y += row.height();
     }
@@ -406,12 +408,30 @@ void LogView::bottomPlace(quint64 *line, int *offset) const
     if (m_store->isEmpty())
         return;
     const int available = std::max(1, viewport()->height() - 2 * kMargin);
+    quint64 top = 0;
+    int topOffset = 0;
+    lastLinesUpTo(m_store->appendedCount() - 1, available, &top, &topOffset);
+    *line = top;
+    *offset = topOffset;
+}
+
+void LogView::lastLinesUpTo(quint64 last, int available, quint64 *top, int *offset) const
+{
+    // Whole lines, as a text editor scrolls: the top one starts at the top,
+    // unless the last one alone is taller than the view (then its end shows).
+    const quint64 first = firstLine();
+    *top = first;
+    *offset = 0;
     int sum = 0;
-    for (quint64 l = m_store->appendedCount(); l-- > first;) {
+    for (quint64 l = last + 1; l-- > first;) {
         sum += heightOf(l);
-        if (sum >= available) {
-            *line = l;
-            *offset = sum - available;
+        if (sum > available) {
+            if (l == last) {
+                *top = l;
+                *offset = sum - available;
+            } else {
+                *top = l + 1;
+            }
             return;
         }
     }
@@ -510,15 +530,10 @@ void LogView::ensureCaretVisible()
     }
     if (y <= available)
         return;
-    int sum = 0;
-    for (quint64 l = line + 1; l-- > firstLine();) {
-        sum += heightOf(l);
-        if (sum >= available) {
-            setTop(l, sum - available);
-            return;
-        }
-    }
-    setTop(firstLine(), 0);
+    quint64 top = 0;
+    int offset = 0;
+    lastLinesUpTo(line, available, &top, &offset);
+    setTop(top, offset);
 }
 
 int LogView::rowAt(const QPoint &point) const
@@ -596,17 +611,6 @@ void LogView::paintEvent(QPaintEvent *)
             }
         }
     }
-}
-
-bool LogView::viewportEvent(QEvent *event)
-{
-    // The frame is drawn around the viewport, in the margin left for it.
-    if (event->type() == QEvent::Paint) {
-        QPainter frame(this);
-        frame.setPen(hasFocus() ? kFocusFrame : kBackground);
-        frame.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
-    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void LogView::resizeEvent(QResizeEvent *event)

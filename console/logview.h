@@ -110,7 +110,6 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
-    bool viewportEvent(QEvent *event) override;
 
 private:
     quint64 firstLine() const;   // the store's first line, counted as a Position does
@@ -122,6 +121,8 @@ private:
     void dropLayouts();
     // The top line (and pixels into it) that shows the last line at the bottom.
     void bottomPlace(quint64 *line, int *offset) const;
+    // The top line (and pixels into it) that shows `last` at the bottom.
+    void lastLinesUpTo(quint64 last, int available, quint64 *top, int *offset) const;
     void setTop(quint64 line, int offset);
     void scrollByPixels(int dy);
     void updateScrollBar();
