@@ -163,6 +163,8 @@ LogPage::LogPage(RobotConnection *robot, const QFont &regular, const QFont &bold
     });
     connect(robot, &RobotConnection::lineAdded, m_view, &LogView::storeChanged);
     connect(robot, &RobotConnection::logCleared, m_view, &LogView::sync);
+    // The view paints from the robot's store, which goes with the robot.
+    connect(robot, &QObject::destroyed, m_view, &LogView::detach);
 }
 
 LogPage::~LogPage() = default;

@@ -310,6 +310,20 @@ void LogView::storeChanged()
     });
 }
 
+void LogView::detach()
+{
+    if (!m_none)
+        m_none = std::make_unique<LogStore>(1);
+    m_store = m_none.get();
+    m_syncQueued = false;
+    dropLayouts();
+    m_clearCount = m_store->clearCount();
+    m_anchor = m_caret = m_end = end();
+    m_topLine = firstLine();
+    m_topOffset = 0;
+    setTop(m_topLine, 0);
+}
+
 void LogView::sync()
 {
     m_syncQueued = false;

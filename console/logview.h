@@ -11,7 +11,6 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
-#include <QPointer>
 
 #include <memory>
 
@@ -54,6 +53,8 @@ public:
     void storeChanged();
     // Catches up now.
     void sync();
+    // The store is going (its robot is): the view shows an empty log from now on.
+    void detach();
     // Lines came that the view has not caught up with yet.
     bool hasPendingLines() const { return m_syncQueued; }
 
@@ -132,6 +133,7 @@ private:
     void notifySelection(const Position &oldAnchor, const Position &oldCaret);
 
     const LogStore *m_store;
+    std::unique_ptr<LogStore> m_none;   // shown once detached
     Position m_anchor;
     Position m_caret;
     Position m_end;            // the log's end at the last sync

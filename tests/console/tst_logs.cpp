@@ -157,6 +157,7 @@ private slots:
     void clearingKeepsCountersAndDropsPendingLines();
     void switchingRobotsKeepsTheLogAsLeft();
     void onlyTheLogOnDisplayHasAView();
+    void viewOutlivingItsRobotShowsNothing();
 };
 
 void TestLogs::init()
@@ -653,6 +654,28 @@ void TestLogs::onlyTheLogOnDisplayHasAView()
     b.display(b.other);
     QTRY_VERIFY(!r2Page);
     QCOMPARE(b.c.window.findChildren<LogView *>().size(), 0);
+}
+
+// The view paints from its robot's store: a robot that goes (signed out)
+// before its page does leaves the view empty, never reading what went.
+void TestLogs::viewOutlivingItsRobotShowsNothing()
+{
+    Board b;
+    QVERIFY(b.ready);
+    QVERIFY(b.showLog({"one", "two"}));
+    const QPointer<LogView> view(b.view());
+    QPointer<RobotConnection> r1(b.robot("r1"));
+    feed(r1, numbered("pending", 1, 3));
+    QVERIFY(view->hasPendingLines());
+    b.acme->signOut();
+    QCoreApplication::sendPostedEvents(r1, QEvent::DeferredDelete);
+    QVERIFY(!r1);
+    QVERIFY(view);
+    view->sync();
+    QVERIFY(!view->grab().isNull());
+    QCOMPARE(view->lineCount(), 0);
+    QCOMPARE(QAccessible::queryAccessibleInterface(view)->textInterface()->characterCount(), 0);
+    ct::flushDeletes();
 }
 
 QTEST_MAIN(TestLogs)
