@@ -283,7 +283,6 @@ void LogView::notifySelection(const Position &oldAnchor, const Position &oldCare
             QAccessible::updateAccessibility(&selection);
         }
     }
-    emit selectionChanged();
 }
 
 void LogView::selectAll()
@@ -660,18 +659,6 @@ void LogView::changeEvent(QEvent *event)
         setTop(m_topLine, 0);
     }
     QAbstractScrollArea::changeEvent(event);
-}
-
-void LogView::focusInEvent(QFocusEvent *event)
-{
-    QAbstractScrollArea::focusInEvent(event);
-    update();
-}
-
-void LogView::focusOutEvent(QFocusEvent *event)
-{
-    QAbstractScrollArea::focusOutEvent(event);
-    update();
 }
 
 void LogView::keyPressEvent(QKeyEvent *event)
