@@ -14,8 +14,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QTimer>
 
 #include <algorithm>
@@ -112,8 +110,11 @@ Result floodOnce(bench::Console &console, WorkspaceSession *ws, const QString &r
     auto checkDone = [&] {
         if (!started || finished)
             return;
-        const QPlainTextEdit *view = console.viewOf(robot);
-        const QString last = view ? view->document()->lastBlock().text() : bench::lastLine(robot);
+        // The view shows the store's lines; it has them once it has caught up.
+        const LogView *view = console.viewOf(robot);
+        if (view && view->hasPendingLines())
+            return;
+        const QString last = bench::lastLine(robot);
         if (last.endsWith(lastLine)) {
             finished = true;
             result.seconds = clock.nsecsElapsed() / 1e9;
@@ -130,8 +131,6 @@ Result floodOnce(bench::Console &console, WorkspaceSession *ws, const QString &r
         cpuAtStart = cpuSecondsOfThisProcess();
         lastTick = 0;
         ticker.start();
-        if (QPlainTextEdit *view = console.viewOf(robot))
-            QObject::connect(view->document(), &QTextDocument::contentsChanged, &loop, checkDone);
     });
 
     // The stand-in's own flood mode ends the runner after its last line, which
@@ -151,8 +150,8 @@ Result floodOnce(bench::Console &console, WorkspaceSession *ws, const QString &r
     QObject::disconnect(onConnected);
 
     result.ok = finished;
-    const QPlainTextEdit *view = console.viewOf(robot);
-    result.linesInView = view ? view->blockCount() : robot->log().size();
+    const LogView *view = console.viewOf(robot);
+    result.linesInView = view ? view->lineCount() : robot->log().size();
     result.unread = robot->unreadCount();
     ws->disconnectRobot(robotId);
     if (!displayed)

@@ -27,7 +27,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPlainTextEdit>
+#include "console/logview.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -194,7 +194,7 @@ int main(int argc, char *argv[])
 
     qint64 blocks = 0, characters = 0, storeBytes = 0;
     int connected = 0;
-    const int views = int(console.window.findChildren<QPlainTextEdit *>().size());
+    const int views = int(console.window.findChildren<LogView *>().size());
     for (WorkspaceSession *ws : workspaces) {
         for (RobotConnection *robot : ws->robots()) {
             connected += robot->state() == RobotConnection::State::Connected ? 1 : 0;

@@ -3,7 +3,6 @@
 // the tray makes them, and the few parts the benchmarks read, reached through
 // the window's and model's own interfaces.
 
-#include <QPlainTextEdit>
 
 #include "console/connectdialog.h"
 #include "console/consolekeyboard.h"
@@ -42,7 +41,7 @@ struct Console
     RobotTree *tree(WorkspaceSession *ws) { return window.treeOf(ws, true); }
 
     // The view of the robot's log when it is the log on display, else null.
-    QPlainTextEdit *viewOf(const RobotConnection *robot) const
+    LogView *viewOf(const RobotConnection *robot) const
     {
         LogPage *page = window.pages()->logPage();
         return page && page->robot() == robot ? page->view() : nullptr;

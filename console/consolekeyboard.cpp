@@ -15,7 +15,6 @@
 #include <QContextMenuEvent>
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>

@@ -13,14 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QSpacerItem>
-#include <QStringList>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -29,16 +22,10 @@
 
 namespace {
 
-constexpr int kMaxLogLines = LogStore::kMaxLines;
-
 const char kSearchFieldStyle[] =
     "QLineEdit{color: #fff; background-color: #40444b; padding: 4px; border: 0; font-size: 1em; "
     "min-width: 120px; max-width: 180px;} QLineEdit[text=\"\"]{color: #c0cdda} "
     "QLineEdit:focus{border: 1px solid #c0cdda; padding: 3px;}";
-const char kLogViewStyle[] =
-    "QPlainTextEdit{font-size: 1.1em; background-color: #36393f; color: #fff; margin: 0px; padding: 8px; "
-    "selection-background-color: #c0cdda; border: 0; } "
-    "QPlainTextEdit:focus{border: 1px solid #c0cdda; padding: 7px;}";
 ButtonPalette searchOptionPalette()
 {
     return {{"transparent", "transparent", "#36393f", "transparent"}, {"#fff"},
@@ -85,75 +72,6 @@ private:
 };
 
 } // namespace
-
-// Lines of the view waiting for the next edit. A chatty robot delivers
-// hundreds of lines per read; one edit for all of them costs about as much as
-// an edit for a single line, so the view is fed once per pass of the event
-// loop instead of once per line. A zero timer rather than a queued call: with
-// a queued call a flooding robot's log on display took fewer lines per second
-// and held the event loop above 16 ms several times as often (bench_logflood).
-class LogPage::Feeder : public QObject
-{
-public:
-    explicit Feeder(QPlainTextEdit *view) : QObject(view), m_view(view)
-    {
-        m_timer.setSingleShot(true);
-        m_timer.setInterval(0);
-        connect(&m_timer, &QTimer::timeout, this, [this] { flush(); });
-    }
-
-    void add(const QString &line)
-    {
-        m_lines.append(line);
-        if (!m_timer.isActive())
-            m_timer.start();
-    }
-
-    void flush()
-    {
-        m_timer.stop();
-        if (m_lines.isEmpty())
-            return;
-        QStringList lines;
-        lines.swap(m_lines);
-        // Lines beyond the limit would be dropped by the view anyway.
-        if (lines.size() > kMaxLogLines)
-            lines.erase(lines.begin(), lines.end() - kMaxLogLines);
-        // The lines are dropped here rather than by the document's own block
-        // limit: that one walks a cursor over every dropped line and lays each
-        // of them out first, which costs more than everything else a line does.
-        QTextDocument *doc = m_view->document();
-        if (doc->maximumBlockCount() != 0)
-            doc->setMaximumBlockCount(0);
-        m_view->appendPlainText(lines.join(QLatin1Char('\n')));
-        dropOldest(doc);
-    }
-
-    // Keeps the newest lines. Positioning the cursor inside an edit block lays nothing out.
-    static void dropOldest(QTextDocument *doc)
-    {
-        const int excess = doc->blockCount() - kMaxLogLines;
-        if (excess <= 0)
-            return;
-        QTextCursor cursor(doc);
-        cursor.beginEditBlock();
-        cursor.setPosition(doc->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        cursor.endEditBlock();
-    }
-
-    bool hasLines() const { return !m_lines.isEmpty(); }
-    void discard()
-    {
-        m_timer.stop();
-        m_lines.clear();
-    }
-
-private:
-    QPlainTextEdit *m_view;
-    QStringList m_lines;
-    QTimer m_timer;
-};
 
 LogPage::LogPage(RobotConnection *robot, const QFont &regular, const QFont &bold,
                  std::shared_ptr<LogViewState> state, QWidget *parent)
@@ -220,23 +138,20 @@ LogPage::LogPage(RobotConnection *robot, const QFont &regular, const QFont &bold
     toolbarLayout->addWidget(clearLogs);
     layout->addWidget(toolbar);
 
-    m_view = new QPlainTextEdit(this);
-    m_view->setReadOnly(true);
+    m_view = new LogView(&robot->log(), this);
     m_view->setFont(regular);
-    m_view->setStyleSheet(QString::fromLatin1(kLogViewStyle));
     m_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_view->setMaximumBlockCount(kMaxLogLines);
     m_view->setObjectName(QStringLiteral("log_view"));
     // Named by its robot, as the toolbar shows it; a name is plain text to a screen reader.
     m_view->setAccessibleName(oneLineName(robot->name(), robot->id()));
     m_view->setAccessibleDescription(tr("Log"));
     layout->addWidget(m_view);
-    m_feeder = new Feeder(m_view);
+    if (m_state->view.saved)
+        m_view->restore(m_state->view);
 
     m_search->setText(m_state->search);
     m_wordMatch->setChecked(m_state->wordMatch);
     m_caseSensitive->setChecked(m_state->caseSensitive);
-    fill();
 
     connect(m_search, &QLineEdit::returnPressed, this, [this] { find(); });
     m_search->installEventFilter(new SearchFieldKeys(m_search, [this] { find(true); }));
@@ -246,123 +161,26 @@ LogPage::LogPage(RobotConnection *robot, const QFont &regular, const QFont &bold
         if (m_robot)
             m_robot->workspace()->clearRobotLog(m_robot->id());
     });
-    connect(robot, &RobotConnection::lineAdded, m_feeder, [this](const QString &line) { m_feeder->add(line); });
-    connect(robot, &RobotConnection::logCleared, this, [this] {
-        m_feeder->discard();
-        m_view->clear();
-    });
+    connect(robot, &RobotConnection::lineAdded, m_view, &LogView::storeChanged);
+    connect(robot, &RobotConnection::logCleared, m_view, &LogView::sync);
+    // The view paints from the robot's store, which goes with the robot.
+    connect(robot, &QObject::destroyed, m_view, &LogView::detach);
 }
 
 LogPage::~LogPage() = default;
 
 void LogPage::flush()
 {
-    m_feeder->flush();
-}
-
-void LogPage::fill()
-{
-    // One edit for the whole store, as the feeder does for a batch. A caret at
-    // the end (as in every view not yet touched) moves on with the text.
-    const LogStore &log = m_robot->log();
-    if (!log.isEmpty())
-        m_view->appendPlainText(log.text());
-    LogViewState &state = *m_state;
-    if (!state.saved)
-        return;
-    const int end = m_view->document()->characterCount() - 1;
-    if (state.clearCount != log.clearCount()) {
-        // Clearing left the caret at the start of an empty view, that is at its end.
-        state.cursorPending = true;
-        state.anchor = state.position = end;
-        state.verticalScroll = state.horizontalScroll = 0;
-        state.atBottom = false;
-    } else {
-        // As in the view the last one would have been: lines dropped off the
-        // top move the caret up with the text, lines added at the end take a
-        // caret at the end along, and the caret is brought into view on the
-        // next show.
-        const qint64 dropped = log.droppedLength() - state.droppedLength;
-        const auto moved = [&](int at, bool atEnd) {
-            return atEnd ? end : int(qBound<qint64>(0, at - dropped, qint64(end)));
-        };
-        state.anchor = moved(state.anchor, state.anchorAtEnd);
-        state.position = moved(state.position, state.positionAtEnd);
-        if (state.appendedCount != log.appendedCount())
-            state.cursorPending = true;
-    }
-    QTextCursor cursor(m_view->document());
-    cursor.setPosition(state.anchor);
-    cursor.setPosition(state.position, QTextCursor::KeepAnchor);
-    m_view->setTextCursor(cursor);
-    m_view->verticalScrollBar()->setValue(state.verticalScroll);
-    m_view->horizontalScrollBar()->setValue(state.horizontalScroll);
-    // The scroll position is set again once the page is shown and laid out;
-    // what the view takes until then counts as taken while hidden.
-    state.appendedCount = log.appendedCount();
-    state.clearCount = log.clearCount();
-}
-
-void LogPage::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    restoreScroll();
-}
-
-void LogPage::restoreScroll()
-{
-    LogViewState &state = *m_state;
-    if (!state.saved || !m_view->isVisible() || !m_robot)
-        return;   // a console in the tray shows the view as it was filled
-    state.saved = false;
-    const LogStore &log = m_robot->log();
-    if (state.clearCount != log.clearCount()) {
-        state.verticalScroll = state.horizontalScroll = 0;
-        state.cursorPending = true;
-    } else if (state.appendedCount != log.appendedCount()) {
-        state.cursorPending = true;
-    }
-    // Once now and once more when the new view's geometry has settled (its
-    // scroll bars come and go with the first layout passes), so the caret
-    // is brought into view in the view's final size, as the old view would.
-    const auto restore = [view = m_view, toBottom = state.atBottom && !state.cursorPending,
-                          vertical = state.verticalScroll, horizontal = state.horizontalScroll,
-                          showCaret = state.cursorPending] {
-        QScrollBar *bar = view->verticalScrollBar();
-        bar->setValue(toBottom ? bar->maximum() : vertical);
-        view->horizontalScrollBar()->setValue(horizontal);
-        if (showCaret)
-            view->ensureCursorVisible();
-    };
-    restore();
-    QTimer::singleShot(0, m_view, restore);
+    m_view->sync();
 }
 
 void LogPage::saveState()
 {
+    // Lines not yet shown are left out: the next view finds them new and
+    // brings the caret into view, as this one would have.
     LogViewState &state = *m_state;
-    // Lines still queued reach the view after it was hidden (so its caret
-    // comes into view when shown again), and the positions saved are those
-    // of a view holding every line of the store.
-    state.cursorPending = m_feeder->hasLines();
-    m_feeder->flush();
-    const QTextCursor cursor = m_view->textCursor();
-    const int end = m_view->document()->characterCount() - 1;
-    state.anchor = cursor.anchor();
-    state.position = cursor.position();
-    state.anchorAtEnd = state.anchor == end;
-    state.positionAtEnd = state.position == end;
-    QScrollBar *bar = m_view->verticalScrollBar();
-    state.verticalScroll = bar->value();
-    state.atBottom = bar->value() == bar->maximum();
-    state.horizontalScroll = m_view->horizontalScrollBar()->value();
-    if (m_robot) {
-        state.droppedLength = m_robot->log().droppedLength();
-        state.appendedCount = m_robot->log().appendedCount();
-        state.clearCount = m_robot->log().clearCount();
-    }
+    state.view = m_view->state();
     state.search = m_search->text();
-    state.saved = true;
 }
 
 bool LogPage::find(bool backward)
@@ -370,28 +188,19 @@ bool LogPage::find(bool backward)
     const QString text = m_search->text();
     if (text.isEmpty())
         return false;
-    m_feeder->flush();
-
-    QTextDocument::FindFlags flags;
-    if (m_state->caseSensitive)
-        flags |= QTextDocument::FindCaseSensitively;
-    if (m_state->wordMatch)
-        flags |= QTextDocument::FindWholeWords;
-    if (backward)
-        flags |= QTextDocument::FindBackward;
-
-    const QTextCursor previous = m_view->textCursor();
-    if (m_view->find(text, flags))
+    m_view->sync();
+    const Qt::CaseSensitivity sensitivity = m_state->caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (m_view->find(text, backward, sensitivity, m_state->wordMatch))
         return true;
 
     // Wrap around: from the start going forward, from the end going back.
-    QTextCursor start = m_view->textCursor();
-    start.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
-    m_view->setTextCursor(start);
-    if (m_view->find(text, flags))
+    const LogView::Position anchor = m_view->anchor();
+    const LogView::Position caret = m_view->caret();
+    m_view->moveCaret(backward ? m_view->end() : m_view->start());
+    if (m_view->find(text, backward, sensitivity, m_state->wordMatch))
         return true;
 
-    m_view->setTextCursor(previous);
+    m_view->setSelection(anchor, caret);
     emit notFound(text);
     return false;
 }

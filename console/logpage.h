@@ -1,9 +1,11 @@
 #pragma once
 // The log of the robot on display: a toolbar (the robot's name, search with
 // its options, Clear Logs) over a view of the robot's lines. Only the log on
-// display has a page and a text document; the others keep their lines in
-// their stores, and how each was left (caret, scroll, search) is kept for
-// the next page that shows it.
+// display has a page and a view; the others keep their lines in their
+// stores, and how each was left (caret, scroll, search) is kept for the next
+// page that shows it.
+
+#include "console/logview.h"
 
 #include <QFont>
 #include <QPointer>
@@ -15,24 +17,12 @@
 
 class QAbstractButton;
 class QLineEdit;
-class QPlainTextEdit;
 class RobotConnection;
 
-// How a robot's log view was left, to be taken up by the next one.
+// How a robot's log page was left, to be taken up by the next one.
 struct LogViewState
 {
-    bool saved = false;
-    int anchor = 0;
-    int position = 0;
-    bool anchorAtEnd = false;
-    bool positionAtEnd = false;
-    int verticalScroll = 0;
-    int horizontalScroll = 0;
-    bool atBottom = false;
-    bool cursorPending = false;   // lines came while hidden: the caret is brought into view when shown
-    qint64 droppedLength = 0;     // the store's at that time
-    quint64 appendedCount = 0;
-    quint64 clearCount = 0;
+    LogView::State view;
     QString search;
     bool wordMatch = false;
     bool caseSensitive = false;
@@ -47,7 +37,7 @@ public:
     ~LogPage() override;
 
     RobotConnection *robot() const;
-    QPlainTextEdit *view() const { return m_view; }
+    LogView *view() const { return m_view; }
     QLineEdit *searchField() const { return m_search; }
     QAbstractButton *wordMatchButton() const { return m_wordMatch; }
     QAbstractButton *caseSensitiveButton() const { return m_caseSensitive; }
@@ -64,22 +54,14 @@ public:
 signals:
     void notFound(const QString &text);
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
-    void fill();
-    void restoreScroll();
-
     QPointer<RobotConnection> m_robot;
     std::shared_ptr<LogViewState> m_state;
-    QPlainTextEdit *m_view = nullptr;
+    LogView *m_view = nullptr;
     QLineEdit *m_search = nullptr;
     QAbstractButton *m_wordMatch = nullptr;
     QAbstractButton *m_caseSensitive = nullptr;
     QAbstractButton *m_clear = nullptr;
-    class Feeder;
-    Feeder *m_feeder = nullptr;
 };
 
 // Builds the log page of the robot on display and lets it go when another

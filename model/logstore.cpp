@@ -138,6 +138,17 @@ QString LogStore::line(int i) const
     return decode(m_lines[size_t(i)]);
 }
 
+int LogStore::lineLength(int i) const
+{
+    if (i < 0 || i >= size())
+        return 0;
+    const Line &l = m_lines[size_t(i)];
+    const quint32 size = l.size & ~kUtf16;
+    if (l.size & kUtf16)
+        return int(size / 2);
+    return int(utf16Length(m_chunks[l.chunk - m_firstChunk].constData() + l.offset, size));
+}
+
 QStringList LogStore::lines() const
 {
     QStringList all;

@@ -31,6 +31,8 @@ public:
     bool isEmpty() const { return m_lines.empty(); }
     // Oldest first.
     QString line(int i) const;
+    // Its length in UTF-16 units, without decoding it.
+    int lineLength(int i) const;
     QStringList lines() const;
     // All lines joined by line breaks, as one document edit takes them.
     QString text() const;

@@ -14,11 +14,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMovie>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
-#include <QTextBlock>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -367,12 +365,25 @@ inline void flushDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-inline QStringList blocks(QPlainTextEdit *view)
+// The lines a log view shows, once it has caught up with its robot's store.
+inline QStringList blocks(const LogView *view)
 {
-    QStringList lines;
-    for (QTextBlock b = view->document()->firstBlock(); b.isValid(); b = b.next())
-        lines << b.text();
-    return lines;
+    if (!view || view->hasPendingLines())
+        return {QStringLiteral("(not caught up)")};
+    return view->lines();
+}
+
+inline QString lastLine(const LogView *view)
+{
+    const QStringList lines = blocks(view);
+    return lines.isEmpty() ? QString() : lines.constLast();
+}
+
+// The text of the log's line shown at a point of its viewport.
+inline QString lineAt(const LogView *view, const QPoint &point)
+{
+    const int row = view->rowAt(point);
+    return row < 0 ? QString() : view->lineText(row);
 }
 
 // Makes the next runner (and agent) play this script instead of the cloud.

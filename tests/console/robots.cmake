@@ -17,6 +17,11 @@ if(TARGET cv_console AND TARGET carrowvane-runner)
   add_dependencies(tst_untrusted ${_robots_standins})
 endif()
 
+if(TARGET cv_console)
+  # The log view over a store of its own: no robots needed.
+  cv_add_test(tst_logview SOURCES tst_logview.cpp LIBS cv_console)
+endif()
+
 if(TARGET cv_console AND TARGET carrowvane-runner)
   cv_add_test(tst_robots_exit SOURCES tst_robots_exit.cpp consolefixture.h LIBS ${_console_test_libs})
   add_dependencies(tst_robots_exit ${_robots_standins})

@@ -10,8 +10,6 @@
 #include <QJsonObject>
 #include <QScrollArea>
 #include <QSignalSpy>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QToolButton>
 #include <QtTest>
 
@@ -121,7 +119,7 @@ struct Board
         if (!page || c.shownPage() != page)
             return nullptr;
         page->flush();
-        return page->view()->blockCount() >= lines.size() ? page : nullptr;
+        return page->view()->lineCount() >= lines.size() ? page : nullptr;
     }
     // Shows r2's offline page.
     OfflinePage *showOffline()
@@ -336,7 +334,7 @@ private slots:
         LogPage *page = b.showLog({QStringLiteral("alpha one"), QStringLiteral("beta"), QStringLiteral("alpha two"),
                                    QStringLiteral("alpha three")});
         QVERIFY(page);
-        QPlainTextEdit *view = page->view();
+        LogView *view = page->view();
         QLineEdit *search = page->searchField();
         view->setFocus();
         QTRY_VERIFY(view->hasFocus());
@@ -349,9 +347,8 @@ private slots:
         QTest::keyClicks(search, QStringLiteral("alpha"));
         QCOMPARE(search->text(), QStringLiteral("alpha"));
 
-        QTextCursor start(view->document());
-        view->setTextCursor(start);
-        auto matchLine = [view] { return view->textCursor().block().text(); };
+        view->moveCaret(view->start());
+        auto matchLine = [view] { return view->lineText(view->caretRow()); };
         QTest::keyClick(search, Qt::Key_F3);
         QCOMPARE(matchLine(), QStringLiteral("12:00:01 INFO alpha one"));
         QTest::keyClick(search, Qt::Key_Return);
@@ -365,7 +362,7 @@ private slots:
         // Going back from the first match wraps to the last.
         QTest::keyClick(search, Qt::Key_F3, Qt::ShiftModifier);
         QCOMPARE(matchLine(), QStringLiteral("12:00:01 INFO alpha three"));
-        QCOMPARE(view->textCursor().selectedText(), QStringLiteral("alpha"));
+        QCOMPARE(view->selectedText(), QStringLiteral("alpha"));
         // F3 works from the log itself too.
         view->setFocus();
         QTRY_VERIFY(view->hasFocus());

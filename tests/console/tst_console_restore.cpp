@@ -12,7 +12,7 @@
 #include "version.h"
 
 #include <QCheckBox>
-#include <QPlainTextEdit>
+#include "console/logview.h"
 
 namespace {
 
@@ -319,7 +319,7 @@ void TestRestore::pagesBuiltWhenFirstAskedFor()
     const auto nothingMoreBuilt = [&] {
         QCOMPARE(c.window.findChildren<SignInPage *>().size(), 1);
         QCOMPARE(c.window.findChildren<QLineEdit *>().size(), 3);   // the sign-in fields, nothing else
-        QCOMPARE(c.window.findChildren<QPlainTextEdit *>().size(), 0);
+        QCOMPARE(c.window.findChildren<LogView *>().size(), 0);
         QCOMPARE(c.window.findChildren<QCheckBox *>().size(), 0);
         QCOMPARE(c.window.findChildren<RobotTree *>().size(), 0);
         QCOMPARE(labelsSaying(noRobots), 0);
@@ -349,7 +349,7 @@ void TestRestore::pagesBuiltWhenFirstAskedFor()
     QCOMPARE(labelsSaying(noRobots), 1);
     QCOMPARE(c.window.findChildren<RobotTree *>().size(), 1);
     QCOMPARE(c.window.findChildren<QCheckBox *>().size(), 0);
-    QCOMPARE(c.window.findChildren<QPlainTextEdit *>().size(), 0);
+    QCOMPARE(c.window.findChildren<LogView *>().size(), 0);
 }
 
 void TestRestore::hidingTellsTheTray()

@@ -8,7 +8,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QScrollBar>
-#include <QTextBlock>
+#include <QAccessible>
 #include <QToolTip>
 #include <QtTest>
 
@@ -95,18 +95,18 @@ struct Board
     }
     int rowUnread(const QString &id) const { return ct::rowIndex(tree, id).data(TreeRole::Unread).toInt(); }
     WorkspaceButton *button(WorkspaceSession *ws) const { return c.window.strip()->buttonOf(ws); }
-    QPlainTextEdit *view() const { return c.logPage() ? c.logPage()->view() : nullptr; }
+    LogView *view() const { return c.logPage() ? c.logPage()->view() : nullptr; }
 
     // Shows r1's log with the given lines in it.
-    QPlainTextEdit *showLog(const QStringList &lines)
+    LogView *showLog(const QStringList &lines)
     {
         display(acme);
         QList<Line> fed;
         for (const QString &line : lines)
             fed.append({line});
         feed(robot(QStringLiteral("r1")), fed);
-        QPlainTextEdit *v = view();
-        if (!v || !QTest::qWaitFor([&] { return v->blockCount() == lines.size() && !v->toPlainText().isEmpty(); }))
+        LogView *v = view();
+        if (!v || !QTest::qWaitFor([&] { return !v->hasPendingLines() && v->lineCount() == lines.size(); }))
             return nullptr;
         return v;
     }
@@ -118,9 +118,9 @@ struct Board
     }
 };
 
-int selectedBlock(QPlainTextEdit *view)
+int selectedBlock(LogView *view)
 {
-    return view->textCursor().hasSelection() ? view->textCursor().block().blockNumber() : -1;
+    return view->hasSelection() ? view->caretRow() : -1;
 }
 
 QString toolTipAt(QWidget *widget, const QPoint &at)
@@ -157,6 +157,7 @@ private slots:
     void clearingKeepsCountersAndDropsPendingLines();
     void switchingRobotsKeepsTheLogAsLeft();
     void onlyTheLogOnDisplayHasAView();
+    void viewOutlivingItsRobotShowsNothing();
 };
 
 void TestLogs::init()
@@ -176,7 +177,7 @@ void TestLogs::lineFormat()
     const QStringList expected{"2024-05-06T07:08:09.010Z WARNING Disk almost full", "  bare"};
     QCOMPARE(b.robot("r1")->log().lines(), expected);
     QTRY_COMPARE(ct::blocks(b.view()), expected);
-    QVERIFY(b.view()->isReadOnly());
+    QVERIFY(QAccessible::queryAccessibleInterface(b.view())->state().readOnly);
 }
 
 void TestLogs::limitKeepsNewestLines_data()
@@ -230,9 +231,9 @@ void TestLogs::limitKeepsNewestLines()
         QVERIFY(!b.view());
         b.display(b.acme);
     }
-    QPlainTextEdit *view = b.view();
+    LogView *view = b.view();
     QVERIFY(view);
-    QTRY_COMPARE(view->document()->lastBlock().text(), shown(QStringLiteral("line %1").arg(lines)));
+    QTRY_COMPARE(ct::lastLine(view), shown(QStringLiteral("line %1").arg(lines)));
     checkKept(ct::blocks(view));
 }
 
@@ -240,19 +241,18 @@ void TestLogs::viewOnDisplayFollowsNewestLine()
 {
     Board b;
     QVERIFY(b.ready);
-    QPlainTextEdit *view = b.showLog({"first", "second"});
+    LogView *view = b.showLog({"first", "second"});
     QVERIFY(view);
     for (int i = 1; i <= 12000; i += 1500) {
         feed(b.robot("r1"), numbered("line", i, i + 1499));
         QCoreApplication::processEvents();
     }
-    QTRY_COMPARE(view->document()->lastBlock().text(), shown("line 12000"));
-    QCOMPARE(view->blockCount(), 8192);
+    QTRY_COMPARE(ct::lastLine(view), shown("line 12000"));
+    QCOMPARE(view->lineCount(), 8192);
     QScrollBar *bar = view->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     QTRY_COMPARE(bar->value(), bar->maximum());
-    QCOMPARE(view->cursorForPosition(QPoint(10, view->viewport()->height() - 12)).block().text(),
-             shown("line 12000"));
+    QCOMPARE(ct::lineAt(view, QPoint(10, view->viewport()->height() - 12)), shown("line 12000"));
 }
 
 // A reader who moved the caret (with the keyboard, to read or select a
@@ -264,20 +264,19 @@ void TestLogs::caretStaysWhereTheReaderPutIt()
     QStringList first;
     for (int i = 1; i <= 200; ++i)
         first << QStringLiteral("old %1").arg(i);
-    QPlainTextEdit *view = b.showLog(first);
+    LogView *view = b.showLog(first);
     QVERIFY(view);
-    QTextCursor caret(view->document()->findBlockByNumber(10));
-    caret.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    view->setTextCursor(caret);
+    const quint64 eleventh = view->start().line + 10;
+    view->setSelection({eleventh, 0}, {eleventh, int(view->lineText(10).size())});
     view->verticalScrollBar()->setValue(5);
-    const int position = view->textCursor().position();
+    const LogView::Position position = view->caret();
     for (int i = 1; i <= 500; i += 100) {
         feed(b.robot("r1"), numbered("new", i, i + 99));
         QCoreApplication::processEvents();
     }
-    QTRY_COMPARE(view->document()->lastBlock().text(), shown("new 500"));
-    QCOMPARE(view->textCursor().position(), position);
-    QCOMPARE(view->textCursor().selectedText(), shown("old 11"));
+    QTRY_COMPARE(ct::lastLine(view), shown("new 500"));
+    QCOMPARE(view->caret(), position);
+    QCOMPARE(view->selectedText(), shown("old 11"));
     QCOMPARE(view->verticalScrollBar()->value(), 5);
 }
 
@@ -377,12 +376,12 @@ void TestLogs::searchWrapsAndContinues()
 {
     Board b;
     QVERIFY(b.ready);
-    QPlainTextEdit *view = b.showLog({"first sat", "second", "third sat", "fourth"});
+    LogView *view = b.showLog({"first sat", "second", "third sat", "fourth"});
     QVERIFY(view);
-    view->moveCursor(QTextCursor::End);
+    view->moveCaret(view->end());
 
     b.search("first");   // only above the caret: found after wrapping
-    QCOMPARE(view->textCursor().selectedText(), QStringLiteral("first"));
+    QCOMPARE(view->selectedText(), QStringLiteral("first"));
     QCOMPARE(selectedBlock(view), 0);
     QVERIFY(!b.c.window.isDialogOpen());
 
@@ -401,24 +400,24 @@ void TestLogs::searchOptions()
 {
     Board b;
     QVERIFY(b.ready);
-    QPlainTextEdit *view = b.showLog({"concatenate files", "the cat sat", "Dog barked"});
+    LogView *view = b.showLog({"concatenate files", "the cat sat", "Dog barked"});
     QVERIFY(view);
     LogPage *page = b.c.logPage();
 
     b.search("cat");
     QCOMPARE(selectedBlock(view), 0);   // inside "concatenate"
 
-    view->moveCursor(QTextCursor::Start);
+    view->moveCaret(view->start());
     page->wordMatchButton()->click();
     b.search("cat");
     QCOMPARE(selectedBlock(view), 1);
-    QCOMPARE(view->textCursor().selectedText(), QStringLiteral("cat"));
+    QCOMPARE(view->selectedText(), QStringLiteral("cat"));
     b.search("concat");   // a word match never matches inside a longer word
     QVERIFY(ct::pressButton("OK"));
 
     b.search("dog");
     QCOMPARE(selectedBlock(view), 2);   // case-insensitive by default
-    view->moveCursor(QTextCursor::Start);
+    view->moveCaret(view->start());
     page->caseSensitiveButton()->click();
     b.search("dog");
     QVERIFY(ct::openDialog("OK"));
@@ -429,7 +428,7 @@ void TestLogs::searchOptions()
     // Both off again: "cat" inside "concatenate", "dog" in any case.
     page->caseSensitiveButton()->click();
     page->wordMatchButton()->click();
-    view->moveCursor(QTextCursor::Start);
+    view->moveCaret(view->start());
     b.search("CAT");
     QCOMPARE(selectedBlock(view), 0);
 }
@@ -438,13 +437,14 @@ void TestLogs::emptySearchIgnoresEnter()
 {
     Board b;
     QVERIFY(b.ready);
-    QPlainTextEdit *view = b.showLog({"one", "two"});
+    LogView *view = b.showLog({"one", "two"});
     QVERIFY(view);
     b.search("two");
-    const QTextCursor before = view->textCursor();
+    const LogView::Position anchor = view->anchor();
+    const LogView::Position caret = view->caret();
     b.search("");
-    QCOMPARE(view->textCursor().position(), before.position());
-    QCOMPARE(view->textCursor().anchor(), before.anchor());
+    QCOMPARE(view->caret(), caret);
+    QCOMPARE(view->anchor(), anchor);
     QVERIFY(!b.c.window.isDialogOpen());
     QVERIFY(ct::openDialogs().isEmpty());
 }
@@ -469,11 +469,11 @@ void TestLogs::notFoundRestoresSelection()
 {
     Board b;
     QVERIFY(b.ready);
-    QPlainTextEdit *view = b.showLog({"alpha", "beta", "gamma"});
+    LogView *view = b.showLog({"alpha", "beta", "gamma"});
     QVERIFY(view);
     b.search("beta");
-    const int position = view->textCursor().position();
-    const int anchor = view->textCursor().anchor();
+    const LogView::Position position = view->caret();
+    const LogView::Position anchor = view->anchor();
     QVERIFY(position != anchor);
 
     b.search("delta");
@@ -483,8 +483,8 @@ void TestLogs::notFoundRestoresSelection()
     QVERIFY(ct::dialogTexts(notice).contains("Not Found"));
     QVERIFY(ct::dialogTexts(notice).contains("Cannot find \"delta\"."));
     QVERIFY(b.c.window.isDialogOpen());
-    QCOMPARE(view->textCursor().position(), position);
-    QCOMPARE(view->textCursor().anchor(), anchor);
+    QCOMPARE(view->caret(), position);
+    QCOMPARE(view->anchor(), anchor);
     QVERIFY(ct::pressButton("OK"));
     QTRY_VERIFY(!b.c.window.isDialogOpen());
 }
@@ -506,16 +506,16 @@ void TestLogs::clearingKeepsCountersAndDropsPendingLines()
     // The log on display, cleared by its Clear Logs button with a line not
     // yet in the view: the view stays empty.
     b.display(b.acme);
-    QPlainTextEdit *view = b.view();
-    QVERIFY(view && ct::blocks(view) == QStringList{QString()});
+    LogView *view = b.view();
+    QVERIFY(view && ct::blocks(view).isEmpty());
     feed(b.robot("r1"), numbered("new", 1, 5));
-    QTRY_COMPARE(view->blockCount(), 5);
+    QTRY_COMPARE(ct::blocks(view).size(), 5);
     b.log("r1", "pending");
     b.c.logPage()->clearButton()->click();
-    QCOMPARE(view->toPlainText(), QString());
+    QVERIFY(ct::blocks(view).isEmpty());
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();   // a pending feed would run here
-    QCOMPARE(view->toPlainText(), QString());
+    QVERIFY(ct::blocks(view).isEmpty());
     QVERIFY(b.robot("r1")->log().isEmpty());
 
     b.log("r1", "after");
@@ -547,70 +547,70 @@ void TestLogs::switchingRobotsKeepsTheLogAsLeft()
     const auto logHidden = [&b](const QString &prefix, int count) {
         return [&b, prefix, count] { feed(b.robot(QStringLiteral("r1")), numbered(prefix, 1, count)); };
     };
-    const auto end = [&] { return view()->document()->characterCount() - 1; };
+    const auto end = [&] { return view()->end(); };
 
     // Following the newest line, nothing new: still at the bottom, caret at the end.
     QTRY_COMPARE(bar()->value(), bar()->maximum());
     QVERIFY(bar()->maximum() > 0);
-    QCOMPARE(view()->textCursor().position(), end());
+    QCOMPARE(view()->caret(), end());
     away();
-    QCOMPARE(view()->blockCount(), 300);
+    QCOMPARE(view()->lineCount(), 300);
     QCOMPARE(bar()->value(), bar()->maximum());
-    QCOMPARE(view()->textCursor().position(), end());
+    QCOMPARE(view()->caret(), end());
 
     // A search result, its scroll position, the search text and options.
     b.c.logPage()->wordMatchButton()->click();
     b.search(QStringLiteral("line 50"));
-    QCOMPARE(view()->textCursor().selectedText(), QStringLiteral("line 50"));
-    const int anchor = view()->textCursor().anchor();
-    const int position = view()->textCursor().position();
+    QCOMPARE(view()->selectedText(), QStringLiteral("line 50"));
+    const LogView::Position anchor = view()->anchor();
+    const LogView::Position position = view()->caret();
     const int scrolled = bar()->value();
     QVERIFY(scrolled < bar()->maximum());
     away();
-    QCOMPARE(view()->textCursor().anchor(), anchor);
-    QCOMPARE(view()->textCursor().position(), position);
+    QCOMPARE(view()->anchor(), anchor);
+    QCOMPARE(view()->caret(), position);
     QCOMPARE(bar()->value(), scrolled);
     QCOMPARE(b.c.logPage()->searchField()->text(), QStringLiteral("line 50"));
     QVERIFY(b.c.logPage()->wordMatchButton()->isChecked());
     QVERIFY(!b.c.logPage()->caseSensitiveButton()->isChecked());
     QTest::keyClick(b.c.logPage()->searchField(), Qt::Key_Return);   // the search goes on from there
-    QCOMPARE(view()->textCursor().block().text(), shown("line 50"));
+    QCOMPARE(view()->lineText(view()->caretRow()), shown("line 50"));
 
     // Lines while away, the caret in sight: nothing moves.
     away(logHidden(QStringLiteral("hidden"), 100));
-    QCOMPARE(view()->blockCount(), 400);
+    QCOMPARE(view()->lineCount(), 400);
     QCOMPARE(bar()->value(), scrolled);
-    QCOMPARE(view()->textCursor().position(), position);
+    QCOMPARE(view()->caret(), position);
 
     // Lines while away, the caret out of sight: the view goes to the caret.
     bar()->setValue(bar()->maximum());
     away(logHidden(QStringLiteral("more"), 100));
-    QCOMPARE(view()->textCursor().position(), position);
-    QCOMPARE(bar()->value(), view()->textCursor().block().blockNumber());
+    QCOMPARE(view()->caret(), position);
+    QCOMPARE(bar()->value(), view()->caretRow());
 
     // A caret at the end moves on with the lines: the view shows the newest.
-    view()->moveCursor(QTextCursor::End);
+    view()->moveCaret(view()->end());
     bar()->setValue(bar()->maximum());
     away(logHidden(QStringLiteral("newest"), 100));
-    QCOMPARE(view()->document()->lastBlock().text(), shown("newest 100"));
-    QCOMPARE(view()->textCursor().position(), end());
+    QCOMPARE(ct::lastLine(view()), shown("newest 100"));
+    QCOMPARE(view()->caret(), end());
     QCOMPARE(bar()->value(), bar()->maximum());
 
     // The caret's line dropped off the top while away: caret and view at the top.
     b.search(QStringLiteral("newest 5"));
-    QVERIFY(view()->textCursor().hasSelection());
+    QVERIFY(view()->hasSelection());
     away(logHidden(QStringLiteral("flood"), 9000));
-    QCOMPARE(view()->blockCount(), 8192);
-    QCOMPARE(view()->document()->firstBlock().text(), shown("flood 809"));
-    QCOMPARE(view()->textCursor().position(), 0);
-    QCOMPARE(view()->textCursor().anchor(), 0);
+    QCOMPARE(view()->lineCount(), 8192);
+    QCOMPARE(view()->lineText(0), shown("flood 809"));
+    QCOMPARE(view()->caret(), view()->start());
+    QCOMPARE(view()->anchor(), view()->start());
     QCOMPARE(bar()->value(), 0);
 
     // Scrolled by hand, nothing new: the same place.
     bar()->setValue(100);
     away();
     QCOMPARE(bar()->value(), 100);
-    QCOMPARE(view()->cursorForPosition(QPoint(10, 10)).block().text(), shown("flood 909"));
+    QCOMPARE(ct::lineAt(view(), QPoint(10, 10)), shown("flood 909"));
 
     // Cleared while away (the row's entry), then a line: the caret follows it from the start.
     away([&] {
@@ -618,7 +618,7 @@ void TestLogs::switchingRobotsKeepsTheLogAsLeft()
         b.log(QStringLiteral("r1"), QStringLiteral("after clearing"));
     });
     QCOMPARE(ct::blocks(view()), QStringList{shown("after clearing")});
-    QCOMPARE(view()->textCursor().position(), end());
+    QCOMPARE(view()->caret(), end());
     QCOMPARE(bar()->value(), 0);
 }
 
@@ -637,7 +637,7 @@ void TestLogs::onlyTheLogOnDisplayHasAView()
     QTRY_COMPARE(ct::blocks(b.view()), QStringList({shown("one"), shown("two")}));
     QVERIFY(b.view()->isVisible());
     QCOMPARE(b.robot("r2")->log().lines(), QStringList{shown("for r2")});
-    QCOMPARE(b.c.window.findChildren<QPlainTextEdit *>().size(), 1);
+    QCOMPARE(b.c.window.findChildren<LogView *>().size(), 1);
 
     // Showing r2's log builds its view from the store and lets r1's go.
     const QPointer<LogPage> r1Page(b.c.logPage());
@@ -646,14 +646,36 @@ void TestLogs::onlyTheLogOnDisplayHasAView()
     QVERIFY(b.view()->isVisible());
     QCOMPARE(ct::blocks(b.view()), QStringList{shown("for r2")});
     QTRY_VERIFY(!r1Page);
-    QCOMPARE(b.c.window.findChildren<QPlainTextEdit *>().size(), 1);
+    QCOMPARE(b.c.window.findChildren<LogView *>().size(), 1);
     QCOMPARE(b.robot("r1")->log().lines(), QStringList({shown("one"), shown("two")}));
 
     // Another workspace on display: no log page at all.
     const QPointer<LogPage> r2Page(b.c.logPage());
     b.display(b.other);
     QTRY_VERIFY(!r2Page);
-    QCOMPARE(b.c.window.findChildren<QPlainTextEdit *>().size(), 0);
+    QCOMPARE(b.c.window.findChildren<LogView *>().size(), 0);
+}
+
+// The view paints from its robot's store: a robot that goes (signed out)
+// before its page does leaves the view empty, never reading what went.
+void TestLogs::viewOutlivingItsRobotShowsNothing()
+{
+    Board b;
+    QVERIFY(b.ready);
+    QVERIFY(b.showLog({"one", "two"}));
+    const QPointer<LogView> view(b.view());
+    QPointer<RobotConnection> r1(b.robot("r1"));
+    feed(r1, numbered("pending", 1, 3));
+    QVERIFY(view->hasPendingLines());
+    b.acme->signOut();
+    QCoreApplication::sendPostedEvents(r1, QEvent::DeferredDelete);
+    QVERIFY(!r1);
+    QVERIFY(view);
+    view->sync();
+    QVERIFY(!view->grab().isNull());
+    QCOMPARE(view->lineCount(), 0);
+    QCOMPARE(QAccessible::queryAccessibleInterface(view)->textInterface()->characterCount(), 0);
+    ct::flushDeletes();
 }
 
 QTEST_MAIN(TestLogs)

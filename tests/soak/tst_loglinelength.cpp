@@ -91,11 +91,13 @@ private slots:
         QVERIFY(ct::waitConnected(ws, QStringLiteral("r1")));
         ws->clearRobotLog(QStringLiteral("r1"));
         QVERIFY(c.logPage() && c.logPage()->view()->isVisible());
-        QPlainTextEdit *view = c.logPage()->view();
+        LogView *view = c.logPage()->view();
 
         feed(ws->robot(QStringLiteral("r1")), time, msg);
         feed(ws->robot(QStringLiteral("r1")), QStringLiteral("12:00:02"), QStringLiteral("next"));
         QTRY_COMPARE(ct::blocks(view).size(), 2);
+        // Painted: the long line laid out as it shows.
+        QVERIFY(!view->viewport()->grab().isNull());
         const QStringList lines = ct::blocks(view);
         QCOMPARE(lines.at(0).size(), shown.size());
         QCOMPARE(lines.at(0), shown);
