@@ -176,6 +176,17 @@ Sign in to cloud workspaces, connect their robots and follow their logs.</source
     </message>
 </context>
 <context>
+    <name>LogView</name>
+    <message>
+        <source>Copy</source>
+        <translation>نسخ</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>تحديد الكل</translation>
+    </message>
+</context>
+<context>
     <name>MessageDialogs</name>
     <message>
         <source>OK</source>

@@ -172,6 +172,17 @@ Melden Sie sich bei Arbeitsbereichen in der Cloud an, verbinden Sie deren Robote
     </message>
 </context>
 <context>
+    <name>LogView</name>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Alles auswählen</translation>
+    </message>
+</context>
+<context>
     <name>MessageDialogs</name>
     <message>
         <source>OK</source>

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QLibraryInfo>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -459,6 +460,16 @@ void TestTranslations::walk(Walker &walker, const std::function<void(Tray &)> &a
     if (!m_shots.isEmpty())
         keepShot(question, QStringLiteral("question-%1.png").arg(m_shots));
     answer(question, "No");
+    // The log's own menu.
+    QWidget *log = console->pages()->logPage()->view();
+    QTimer::singleShot(0, log, [&walker] {
+        auto *popup = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(popup);
+        walker.menu(popup);
+        popup->close();
+    });
+    QContextMenuEvent context(QContextMenuEvent::Mouse, QPoint(20, 20), log->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(log, &context);
     QLineEdit *search = console->pages()->logPage()->searchField();
     ct::type(search, QStringLiteral("zzz-nowhere"));
     before = ct::openDialogs();
@@ -561,7 +572,7 @@ void TestTranslations::germanShowsNoEnglish()
     // path a user takes (the rest only on failures of the disk or a child).
     const QStringList reached{QStringLiteral("CommandLine"),  QStringLiteral("ConnectDialog"),
                               QStringLiteral("MessageDialogs"), QStringLiteral("NoRobotsPage"),
-                              QStringLiteral("OfflinePage"),  QStringLiteral("LogPage"),
+                              QStringLiteral("OfflinePage"),  QStringLiteral("LogPage"), QStringLiteral("LogView"),
                               QStringLiteral("RobotListModel"), QStringLiteral("RobotTree"),
                               QStringLiteral("SignInPage"),   QStringLiteral("StatusDialog"),
                               QStringLiteral("Titlebar"),     QStringLiteral("Tray"),
