@@ -468,8 +468,12 @@ void TestTranslations::walk(Walker &walker, const std::function<void(Tray &)> &a
         walker.menu(popup);
         popup->close();
     });
-    QContextMenuEvent context(QContextMenuEvent::Mouse, QPoint(20, 20), log->mapToGlobal(QPoint(20, 20)));
-    QApplication::sendEvent(log, &context);
+    // (A scroll area takes the mouse's menu request on its viewport.)
+    auto *area = qobject_cast<QAbstractScrollArea *>(log);
+    QWidget *clicked = area ? area->viewport() : log;
+    QContextMenuEvent context(QContextMenuEvent::Mouse, QPoint(20, 20), clicked->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(clicked, &context);
+    QVERIFY(!QApplication::activePopupWidget());
     QLineEdit *search = console->pages()->logPage()->searchField();
     ct::type(search, QStringLiteral("zzz-nowhere"));
     before = ct::openDialogs();
