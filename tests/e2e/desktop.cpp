@@ -1,10 +1,13 @@
 #include "desktop.h"
 
+#include "testsupport.h"
+
 #include <algorithm>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTest>
 
@@ -305,6 +308,19 @@ bool robotHeld(const QString &runtimeDir, const QString &host, const QString &ro
                                   QStringLiteral("true")},
         &code);
     return code == 99;
+}
+
+QJsonObject accessibilityTree(qint64 pid)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"),
+                 {cvtest::sourceDir() + QStringLiteral("/tests/support/atspi_dump.py"), QString::number(pid),
+                  QStringLiteral("20")});
+    if (!reader.waitForFinished(40000) || reader.exitCode() != 0) {
+        qWarning("atspi_dump.py: %s", reader.readAllStandardError().constData());
+        return {};
+    }
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
 }
 
 } // namespace desktop

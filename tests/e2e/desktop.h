@@ -2,6 +2,7 @@
 // Acting on the real program as a person would: xdotool for the mouse and the
 // keyboard, ImageMagick's import for screenshots, all on this test's own X server.
 
+#include <QJsonObject>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -67,6 +68,11 @@ bool alive(qint64 pid);
 
 // Polls until the condition holds or the time runs out, keeping events flowing.
 bool waitFor(const std::function<bool()> &condition, int timeoutMs);
+
+// The accessibility tree of the program with this process id, as a screen
+// reader reads it over AT-SPI (tests/support/atspi_dump.py); empty when it
+// cannot be read.
+QJsonObject accessibilityTree(qint64 pid);
 
 // The demo cloud as the whole-program tests use it, and places inside the
 // console window, from its top-left corner.

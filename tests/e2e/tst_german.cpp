@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -53,28 +52,8 @@ class TestGerman : public QObject
 
     QString program() const { return cvtest::binDir() + QStringLiteral("/carrowvane-tray"); }
 
-    sni::MenuNode menu()
-    {
-        bool ok = false;
-        sni::MenuNode root;
-        waitFor([&] { root = sni::itemMenu(&ok); return ok; }, 10000);
-        if (!ok)
-            qWarning("the item's menu could not be read");
-        return root;
-    }
-
-    QJsonObject tree() const
-    {
-        QProcess reader;
-        reader.start(QStringLiteral("/usr/bin/python3"),
-                     {cvtest::sourceDir() + QStringLiteral("/tests/support/atspi_dump.py"),
-                      QString::number(m_app->processId()), QStringLiteral("20")});
-        if (!reader.waitForFinished(40000) || reader.exitCode() != 0) {
-            qWarning("atspi_dump.py: %s", reader.readAllStandardError().constData());
-            return {};
-        }
-        return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
-    }
+    sni::MenuNode menu() { return sni::readItemMenu(); }
+    QJsonObject tree() const { return accessibilityTree(m_app->processId()); }
 
 private slots:
     void initTestCase()
