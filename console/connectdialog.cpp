@@ -50,11 +50,11 @@ ConnectDialog::ConnectDialog(ConsoleModel *model, WindowSettings *settings, QWid
     , m_model(model)
     , m_ui(std::make_unique<Ui::ConnectDialog>())
 {
-    m_ui->setupUi(this);
-    // Set while the window is still nearly empty: changing the flags
-    // re-applies the style of every widget below.
+    // Set while the window is still empty: changing the flags re-applies
+    // the style of every widget below.
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::FramelessWindowHint);
+    m_ui->setupUi(this);
 
     m_boldFont = embeddedFont(QStringLiteral(":/fonts/Poppins-SemiBold.ttf"));
     m_boldFont.setStyleStrategy(QFont::PreferAntialias);
