@@ -173,6 +173,9 @@ void SignInPage::showValidity(QLineEdit *field, bool valid)
         return;
     field->setProperty("valid", valid);
     field->setProperty("polishedEmpty", empty);
+    // A field not yet polished reads both when it first is.
+    if (!field->testAttribute(Qt::WA_WState_Polished))
+        return;
     field->style()->unpolish(field);
     field->style()->polish(field);
 }
