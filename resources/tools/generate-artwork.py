@@ -320,7 +320,8 @@ def tray_icon(look, size):
             c.circle(cx + r * dx, cy, max(0.75, r * 0.15), WHITE)
     else:
         k = max(0.5, gap * 0.5)   # corner rounding
-        top, right, left = (cx, y0 + k), (size - k, size - k), (x0 + k, size - k)
+        m = max(1.0, size * 0.03)   # the corners stay clear of the icon's own corner
+        top, right, left = (cx, y0 + k), (size - k - m, size - k), (x0 + k + m, size - k)
         c.polygon([top, right, left], AMBER)
         c.stroke([top, right, left], 2 * k, AMBER, closed=True)
         c.stroke([(cx, y0 + b * 0.36), (cx, y0 + b * 0.66)], w, WINDOW)
