@@ -122,6 +122,7 @@ TrayGlance::TrayGlance(ConsoleModel *model, QObject *parent)
     : QObject(parent)
     , m_model(model)
 {
+    qRegisterMetaType<QList<TrayGlance::Drop>>();
     m_quiet.setSingleShot(true);
     m_quiet.setInterval(kQuietTime);
     m_longest.setSingleShot(true);
@@ -216,10 +217,11 @@ TrayGlance::Notification TrayGlance::notification(const QList<Drop> &drops)
     if (oneWorkspace) {
         text += QStringLiteral(" in ") + shown(drops.first().workspaceName, workspace);
     } else {
-        QList<const WorkspaceSession *> seen;
+        QList<std::pair<const WorkspaceSession *, QString>> seen;
         for (const Drop &d : drops) {
-            if (!seen.contains(d.workspace.data()))
-                seen << d.workspace.data();
+            const std::pair<const WorkspaceSession *, QString> key(d.workspace.data(), d.workspaceName);
+            if (!seen.contains(key))
+                seen << key;
         }
         text += QStringLiteral(" in %1 workspaces").arg(seen.size());
     }

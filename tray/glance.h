@@ -86,3 +86,5 @@ private:
     QTimer m_quiet;
     QTimer m_longest;
 };
+
+Q_DECLARE_METATYPE(TrayGlance::Drop)
