@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -16,6 +17,9 @@
 #include "platform/platform.h"
 #include "sni.h"
 #include "testsupport.h"
+
+#include <csignal>
+#include <sys/types.h>
 
 using namespace desktop;
 
@@ -127,11 +131,14 @@ private slots:
                                    QStringLiteral("_Open"), QStringLiteral("_Quit")}));
         const sni::MenuNode *settings = root.find(QStringLiteral("Settings"));
         QVERIFY(settings);
-        QCOMPARE(settings->children.size(), 2);
+        QCOMPARE(settings->children.size(), 4);
         QCOMPARE(settings->children.at(0).label(), QStringLiteral("_Auto-Start"));
         QCOMPARE(settings->children.at(1).label(), QStringLiteral("_Do not Auto-Start"));
-        for (const sni::MenuNode &n : settings->children)
-            QCOMPARE(n.properties.value(QStringLiteral("toggle-type")).toString(), QStringLiteral("checkmark"));
+        QCOMPARE(settings->children.at(3).label(), QStringLiteral("Notify when a robot disconnects"));
+        for (int i : {0, 1, 3})
+            QCOMPARE(settings->children.at(i).properties.value(QStringLiteral("toggle-type")).toString(),
+                     QStringLiteral("checkmark"));
+        QCOMPARE(settings->children.at(3).toggleState(), 1);
 
         // No entry yet: "Do not Auto-Start" carries the mark.
         const QString entry = platform::autoStartFilePath(QStringLiteral("carrowvane-tray"));
@@ -204,6 +211,59 @@ private slots:
         closeConsole();
         QVERIFY(sni::clickMenuEntry(entryId(QStringLiteral("_Open"))));
         QVERIFY(waitFor([this] { return consoleWindow() != 0; }, 10000));
+    }
+
+    void aDroppedRobotIsTold()
+    {
+        // Hidden, as it mostly is: nothing on screen tells of the drop but the tray.
+        closeConsole();
+        const QString connected = QStringLiteral("Carrowvane\n1 robot connected");
+        sni::ItemLook before;
+        QVERIFY(waitFor([&] {
+            before = sni::itemLook();
+            return before.ok && before.status == QLatin1String("Active") && before.toolTipTitle == connected;
+        }, 20000));
+        QVERIFY(!before.icon.isEmpty());
+
+        qint64 runner = 0;
+        for (qint64 pid : childrenOf(m_app->processId())) {
+            if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().endsWith(QLatin1String("-runner")))
+                runner = pid;
+        }
+        QVERIFY(runner);
+        const qsizetype notesBefore = m_notes->received().size();
+        QCOMPARE(::kill(pid_t(runner), SIGKILL), 0);
+
+        // One notification naming the robot and its workspace, to be clicked.
+        QVariantMap note;
+        QVERIFY(waitFor([&] {
+            const QList<QVariantMap> all = m_notes->received();
+            if (all.size() > notesBefore)
+                note = all.last();
+            return !note.isEmpty();
+        }, 20000));
+        QCOMPARE(note.value(QStringLiteral("summary")).toString(), QStringLiteral("Robot disconnected"));
+        const QString body = note.value(QStringLiteral("body")).toString();
+        QVERIFY2(body.section(QLatin1Char('\n'), 0, 0).endsWith(QLatin1String(" in Acme")), qPrintable(body));
+        QVERIFY(note.value(QStringLiteral("actions")).toStringList().contains(QStringLiteral("default")));
+        const sni::ItemLook dropped = sni::itemLook();
+        QCOMPARE(dropped.status, QStringLiteral("NeedsAttention"));
+        QVERIFY(dropped.icon != before.icon);
+        shot(QStringLiteral("dbus-tray-robot-dropped.png"));
+
+        // Once the notification's time is over the tool tip counts the robot; the icon still asks.
+        sni::ItemLook after;
+        const QString tip = QStringLiteral("Carrowvane\nNo robots connected %1 1 disconnected").arg(QChar(0x00B7));
+        QVERIFY2(waitFor([&] { after = sni::itemLook(); return after.toolTipTitle == tip; }, 30000),
+                 qPrintable(after.toolTipTitle));
+        QCOMPARE(after.icon, dropped.icon);
+        QCOMPARE(m_notes->received().size(), notesBefore + 1);
+
+        // A click on the notification opens the console on the robot's log: seen, the icon is calm again.
+        QVERIFY(m_notes->invoke(note.value(QStringLiteral("id")).toUInt(), QStringLiteral("default")));
+        QVERIFY(waitFor([this] { return consoleWindow() != 0; }, 10000));
+        QVERIFY(waitFor([&] { return sni::itemLook().icon == before.icon; }, 10000));
+        shot(QStringLiteral("dbus-tray-robot-log-after-drop.png"));
     }
 
     void quitFromTheMenuEndsEverything()
