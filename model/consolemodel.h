@@ -42,8 +42,8 @@ public:
     // The signed-in workspace holding a host (any letter case), or null.
     WorkspaceSession *workspaceByHost(const QString &host) const;
 
-    // Whether the console window is on screen: what it has on display is then
-    // seen (a dropped robot's log, a failed sign-in).
+    // Whether the console window is on screen and the one the user works in:
+    // what it has on display is then seen (a dropped robot's log, a failed sign-in).
     bool isOnScreen() const { return m_onScreen; }
     void setOnScreen(bool onScreen);
 

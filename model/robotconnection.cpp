@@ -87,10 +87,10 @@ QString RobotConnection::lastError() const
     return {};
 }
 
-void RobotConnection::markDropped()
+void RobotConnection::markDropped(bool wantsAttention)
 {
     m_dropped = true;
-    setAttention(true);
+    setAttention(wantsAttention);
 }
 
 void RobotConnection::setAttention(bool needed)

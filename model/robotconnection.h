@@ -104,8 +104,9 @@ private:
     bool hasSession() const { return m_hasSession; }
     void beginSession();
     void endSession();
-    // Offline after a drop (the session and the log stay): wants attention.
-    void markDropped();
+    // Offline after a drop (the session and the log stay): wants attention
+    // unless its log is before the user's eyes already.
+    void markDropped(bool wantsAttention);
     void setAttention(bool needed);
     void clearDropped();
 

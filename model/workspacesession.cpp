@@ -537,8 +537,8 @@ void WorkspaceSession::endConnection(RobotConnection *r, bool forget, RobotConne
         const QString lastError = r->lastError();
         lineFrom(r, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
                  QStringLiteral("error"), why);
-        r->markDropped();
-        seen();
+        // A drop on display is seen as it happens: no attention comes and goes.
+        r->markDropped(!(m_console->isOnScreen() && isCurrent() && m_selectedRobotId == r->id()));
         emit robotDropped(r, lastError);
         return;
     }

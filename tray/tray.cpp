@@ -74,6 +74,20 @@ void describeBalloon(const QString &title, const QString &text)
     }
 }
 
+// Qt's XEmbed icon is a window of this program too. A screen reader would
+// read its tool tip, which for a name that looks like markup is markup: it is
+// told the text itself.
+void describeIcon(const QString &text)
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (!window->inherits("QSystemTrayIconSys"))
+            continue;
+        window->setAccessibleName(QStringLiteral("Carrowvane"));
+        window->setAccessibleDescription(text);
+    }
+}
+
 } // namespace
 
 bool startedAtLogin(const QStringList &arguments)
@@ -356,8 +370,14 @@ QIcon Tray::lookIcon(TrayGlance::Look look)
 void Tray::showGlance()
 {
     icon->setIcon(lookIcon(trayGlance->look()));
-    // Names from the cloud in it stay text.
-    icon->setToolTip(onStatusNotifierTray() ? trayGlance->toolTip() : plainToolTip(trayGlance->toolTip()));
+    // Names from the cloud in it stay text. On the D-Bus tray the item's ToolTip
+    // is all a screen reader has of it; nothing else can be set there.
+    if (onStatusNotifierTray()) {
+        icon->setToolTip(trayGlance->toolTip());
+    } else {
+        icon->setToolTip(plainToolTip(trayGlance->toolTip()));
+        describeIcon(trayGlance->toolTip());
+    }
 }
 
 void Tray::tellDrops(const QList<TrayGlance::Drop> &drops)
@@ -398,7 +418,10 @@ bool Tray::eventFilter(QObject *watched, QEvent *event)
         case QEvent::Show:
         case QEvent::Hide:
         case QEvent::WindowStateChange:
-            model->setOnScreen(consoleDialog->isVisible() && !consoleDialog->isMinimized());
+        case QEvent::ActivationChange:
+            // A window behind others is not looked at: only the active one is.
+            model->setOnScreen(consoleDialog->isVisible() && !consoleDialog->isMinimized()
+                               && consoleDialog->isActiveWindow());
             break;
         default:
             break;

@@ -108,6 +108,8 @@ private slots:
     void runnerEndingDisconnects();
     void usersOwnEndsAreNoDrops_data();
     void usersOwnEndsAreNoDrops();
+    void aDropOnDisplayIsSeenAsItHappens_data();
+    void aDropOnDisplayIsSeenAsItHappens();
     void quittingForgetsNothing();
     void lockModeOfferedAndApplied();
     void signOutKeepsTheFormAndEndsEverything();
@@ -530,6 +532,50 @@ void TestConsoleModel::usersOwnEndsAreNoDrops()
     QCoreApplication::processEvents();
     QCOMPARE(drops.size(), 0);
     QCOMPARE(attention.size(), 0);
+}
+
+void TestConsoleModel::aDropOnDisplayIsSeenAsItHappens_data()
+{
+    QTest::addColumn<bool>("onScreen");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("wantsAttention");
+    QTest::newRow("its log on screen") << true << "r1" << false;
+    QTest::newRow("another log on screen") << true << "r2" << true;
+    QTest::newRow("its log, console away") << false << "r1" << true;
+}
+
+void TestConsoleModel::aDropOnDisplayIsSeenAsItHappens()
+{
+    QFETCH(bool, onScreen);
+    QFETCH(QString, shown);
+    QFETCH(bool, wantsAttention);
+    model->restore(false);
+    WorkspaceSession *ws = model->current();
+    QVERIFY(signIn(ws));
+    for (const char *id : {"r1", "r2"}) {
+        ws->connectRobot(id);
+        QVERIFY(waitState(ws->robot(id), RobotState::Connected));
+    }
+    ws->selectRobot(shown);
+    model->setOnScreen(onScreen);
+    RobotConnection *r = ws->robot("r1");
+    QSignalSpy attention(r, &RobotConnection::attentionChanged);
+    QSignalSpy drops(ws, &WorkspaceSession::robotDropped);
+
+    r->runner()->process()->kill();
+    QVERIFY(waitState(r, RobotState::Offline));
+    // Told either way; wanted attention only when not before the user's eyes,
+    // and never wanted for an instant and dropped again.
+    QCOMPARE(drops.size(), 1);
+    QVERIFY(r->hasDropped());
+    QCOMPARE(r->needsAttention(), wantsAttention);
+    QCOMPARE(attention.size(), wantsAttention ? 1 : 0);
+    if (!wantsAttention)
+        return;
+    ws->selectRobot("r1");
+    model->setOnScreen(true);
+    QVERIFY(!r->needsAttention());
+    QCOMPARE(attention.size(), 2);
 }
 
 void TestConsoleModel::quittingForgetsNothing()

@@ -26,6 +26,7 @@
 #include "status/statusdialog.h"
 #include "testsupport.h"
 #include "tray/tray.h"
+#include "model/consolemodel.h"
 #include "settings/windowsettings.h"
 
 using namespace cvtest;
@@ -60,6 +61,7 @@ private slots:
     void iconActivation_data();
     void iconActivation();
     void openShowsTheConsole();
+    void consoleIsLookedAtOnlyWhileActive();
     void connectedShowsABalloon();
     void getLogsOpensTheLogsFolder();
     void quitEndsTheEventLoop();
@@ -345,6 +347,28 @@ void TestTray::openShowsTheConsole()
     tray.open();
     QVERIFY(tray.console()->isVisible());
     QVERIFY(!tray.isVisible());
+}
+
+void TestTray::consoleIsLookedAtOnlyWhileActive()
+{
+    Tray tray;
+    tray.open();
+    QVERIFY(QTest::qWaitForWindowActive(tray.console()));
+    QVERIFY(tray.consoleModel()->isOnScreen());
+
+    // Shown but behind another window: not looked at.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(tray.console()->isVisible());
+    QVERIFY(!tray.consoleModel()->isOnScreen());
+
+    tray.open();
+    QVERIFY(QTest::qWaitForWindowActive(tray.console()));
+    QVERIFY(tray.consoleModel()->isOnScreen());
+    tray.console()->hide();
+    QVERIFY(!tray.consoleModel()->isOnScreen());
 }
 
 void TestTray::connectedShowsABalloon()
