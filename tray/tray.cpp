@@ -74,20 +74,6 @@ void describeBalloon(const QString &title, const QString &text)
     }
 }
 
-// Qt's XEmbed icon is a window of this program too. A screen reader would
-// read its tool tip, which for a name that looks like markup is markup: it is
-// told the text itself.
-void describeIcon(const QString &text)
-{
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (!window->inherits("QSystemTrayIconSys"))
-            continue;
-        window->setAccessibleName(QStringLiteral("Carrowvane"));
-        window->setAccessibleDescription(text);
-    }
-}
-
 } // namespace
 
 bool startedAtLogin(const QStringList &arguments)
@@ -370,14 +356,11 @@ QIcon Tray::lookIcon(TrayGlance::Look look)
 void Tray::showGlance()
 {
     icon->setIcon(lookIcon(trayGlance->look()));
-    // Names from the cloud in it stay text. On the D-Bus tray the item's ToolTip
-    // is all a screen reader has of it; nothing else can be set there.
-    if (onStatusNotifierTray()) {
-        icon->setToolTip(trayGlance->toolTip());
-    } else {
-        icon->setToolTip(plainToolTip(trayGlance->toolTip()));
-        describeIcon(trayGlance->toolTip());
-    }
+    // Names from the cloud in it stay text. The tool tip is all a screen reader
+    // has of the icon: the D-Bus item's ToolTip; Qt's XEmbed icon window is
+    // embedded in the panel, and Qt leaves embedded windows out of its
+    // accessibility tree, so its shown tool tip is what is read.
+    icon->setToolTip(onStatusNotifierTray() ? trayGlance->toolTip() : plainToolTip(trayGlance->toolTip()));
 }
 
 void Tray::tellDrops(const QList<TrayGlance::Drop> &drops)
