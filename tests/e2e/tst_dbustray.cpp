@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QProcess>
 #include <QTest>
 
@@ -27,6 +28,9 @@ namespace {
 
 // The title bar's close button, from the console's top-right corner.
 const QPoint kCloseFromTopRight(-27, 28);
+// From one robot row to the next; the demo workspace's second robot.
+const QPoint kNextRobotRow(0, 31);
+const QString kOrderSync = QStringLiteral("6f1c2a3e-4b5d-4e6f-8a7b-1c2d3e4f5a02");
 
 } // namespace
 
@@ -101,6 +105,8 @@ private slots:
     void panelAfterTheProgramAtLogin()
     {
         m_app = new QProcess(this);
+        // Read by a screen reader too, as the robot's log on display is below.
+        m_app->setProcessEnvironment(accessibilityEnvironment());
         m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_app->start(program(), {QStringLiteral("--auto-start")});
         QVERIFY(m_app->waitForStarted());
@@ -215,9 +221,18 @@ private slots:
 
     void aDroppedRobotIsTold()
     {
+        // A second robot connects: the row under the first one.
+        const QPoint second = console().topLeft() + kFirstRobotRow + kNextRobotRow;
+        QVERIFY(waitFor([&] {
+            click(second, 3);
+            QTest::qWait(400);
+            click(second + kMenuConnect);
+            return waitFor([this] { return robotHeld(kOrderSync); }, 5000);
+        }, 30000));
+
         // Hidden, as it mostly is: nothing on screen tells of the drop but the tray.
         closeConsole();
-        const QString connected = QStringLiteral("Carrowvane\n1 robot connected");
+        const QString connected = QStringLiteral("Carrowvane\n2 robots connected");
         sni::ItemLook before;
         QVERIFY(waitFor([&] {
             before = sni::itemLook();
@@ -225,11 +240,7 @@ private slots:
         }, 20000));
         QVERIFY(!before.icon.isEmpty());
 
-        qint64 runner = 0;
-        for (qint64 pid : childrenOf(m_app->processId())) {
-            if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().endsWith(QLatin1String("-runner")))
-                runner = pid;
-        }
+        const qint64 runner = runnerHolding(m_app->processId(), m_runtimeDir, kHost, kInvoiceBot);
         QVERIFY(runner);
         const qsizetype notesBefore = m_notes->received().size();
         QCOMPARE(::kill(pid_t(runner), SIGKILL), 0);
@@ -244,7 +255,7 @@ private slots:
         }, 20000));
         QCOMPARE(note.value(QStringLiteral("summary")).toString(), QStringLiteral("Robot disconnected"));
         const QString body = note.value(QStringLiteral("body")).toString();
-        QVERIFY2(body.section(QLatin1Char('\n'), 0, 0).endsWith(QLatin1String(" in Acme")), qPrintable(body));
+        QCOMPARE(body.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Invoice Bot in Acme"));
         QVERIFY(note.value(QStringLiteral("actions")).toStringList().contains(QStringLiteral("default")));
         const sni::ItemLook dropped = sni::itemLook();
         QCOMPARE(dropped.status, QStringLiteral("NeedsAttention"));
@@ -253,16 +264,42 @@ private slots:
 
         // Once the notification's time is over the tool tip counts the robot; the icon still asks.
         sni::ItemLook after;
-        const QString tip = QStringLiteral("Carrowvane\nNo robots connected %1 1 disconnected").arg(QChar(0x00B7));
+        const QString tip = QStringLiteral("Carrowvane\n1 robot connected %1 1 disconnected").arg(QChar(0x00B7));
         QVERIFY2(waitFor([&] { after = sni::itemLook(); return after.toolTipTitle == tip; }, 30000),
                  qPrintable(after.toolTipTitle));
         QCOMPARE(after.icon, dropped.icon);
+
+        // The user disconnects the other robot in the console, whose page is
+        // that robot's: nothing is notified, the drop still asks.
+        QVERIFY(sni::activateItem());
+        QVERIFY(waitFor([this] { return consoleWindow() != 0; }, 10000));
+        const QPoint otherRow = console().topLeft() + kFirstRobotRow + kNextRobotRow;
+        click(otherRow, 3);
+        QTest::qWait(400);
+        click(otherRow + kMenuDisconnect);
+        QVERIFY(waitFor([this] { return !robotHeld(kOrderSync); }, 10000));
+        const QString none = QStringLiteral("Carrowvane\nNo robots connected %1 1 disconnected").arg(QChar(0x00B7));
+        QVERIFY2(waitFor([&] { after = sni::itemLook(); return after.toolTipTitle == none; }, 10000),
+                 qPrintable(after.toolTipTitle));
+        QCOMPARE(after.icon, dropped.icon);
+        closeConsole();
         QCOMPARE(m_notes->received().size(), notesBefore + 1);
 
-        // A click on the notification opens the console on the robot's log: seen, the icon is calm again.
+        // A click on the notification opens the console on the dropped robot's
+        // log: seen, the icon is calm again.
         QVERIFY(m_notes->invoke(note.value(QStringLiteral("id")).toUInt(), QStringLiteral("default")));
         QVERIFY(waitFor([this] { return consoleWindow() != 0; }, 10000));
-        QVERIFY(waitFor([&] { return sni::itemLook().icon == before.icon; }, 10000));
+        QVERIFY2(waitFor([this] {
+            return !accessibleNodes(accessibilityTree(m_app->processId()), [](const QJsonObject &n) {
+                        return n.value(QLatin1String("role")).toString() == QLatin1String("text")
+                            && n.value(QLatin1String("name")).toString() == QLatin1String("Invoice Bot")
+                            && n.value(QLatin1String("states")).toArray().contains(QLatin1String("showing"));
+                    }).isEmpty();
+        }, 20000), "the console does not show the dropped robot's log");
+        QVERIFY(waitFor([&] {
+            const sni::ItemLook calm = sni::itemLook();
+            return calm.icon == before.icon && calm.status == QLatin1String("Active");
+        }, 10000));
         shot(QStringLiteral("dbus-tray-robot-log-after-drop.png"));
     }
 
