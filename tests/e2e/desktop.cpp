@@ -350,6 +350,36 @@ void typeSignInFields()
     key(QStringLiteral("Return"));
 }
 
+bool connectFromRowMenu(const QPoint &row, const std::function<bool()> &connected, int timeoutMs)
+{
+    return waitFor([&] {
+        click(row, 3);
+        QTest::qWait(400);
+        click(row + kMenuConnect);
+        return waitFor(connected, 5000);
+    }, timeoutMs);
+}
+
+QString accessibleRole(const QJsonObject &node)
+{
+    return node.value(QLatin1String("role")).toString();
+}
+
+QString accessibleName(const QJsonObject &node)
+{
+    return node.value(QLatin1String("name")).toString();
+}
+
+QString accessibleDescription(const QJsonObject &node)
+{
+    return node.value(QLatin1String("description")).toString();
+}
+
+bool accessibleShowing(const QJsonObject &node)
+{
+    return node.value(QLatin1String("states")).toArray().contains(QLatin1String("showing"));
+}
+
 TestPlaces prepareStandIns()
 {
     TestPlaces places;

@@ -110,6 +110,16 @@ void typeSignIn(const QRect &console);
 // The same with the keyboard alone, from the Workspace field.
 void typeSignInFields();
 
+// Connects a robot from its row's menu, trying again until `connected` holds
+// (the robot list follows a sign-in); false when it never does.
+bool connectFromRowMenu(const QPoint &row, const std::function<bool()> &connected, int timeoutMs = 30000);
+
+// Fields of a node of accessibilityTree().
+QString accessibleRole(const QJsonObject &node);
+QString accessibleName(const QJsonObject &node);
+QString accessibleDescription(const QJsonObject &node);
+bool accessibleShowing(const QJsonObject &node);
+
 // Where a whole-program test keeps things: the stand-ins' runtime folder
 // (their robot lock files) and the screenshots.
 struct TestPlaces

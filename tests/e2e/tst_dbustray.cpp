@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QProcess>
 #include <QTest>
 
@@ -187,12 +186,7 @@ private slots:
 
         // The robot list follows the sign-in: try the row's menu until it connects.
         const QPoint row = c.topLeft() + kFirstRobotRow;
-        QVERIFY(waitFor([&] {
-            click(row, 3);
-            QTest::qWait(400);
-            click(row + kMenuConnect);
-            return waitFor([this] { return robotHeld(kInvoiceBot); }, 5000);
-        }, 30000));
+        QVERIFY(connectFromRowMenu(row, [this] { return robotHeld(kInvoiceBot); }));
 
         QVERIFY(waitFor([this] { return !m_notes->received().isEmpty(); }, 15000));
         const QList<QVariantMap> notes = m_notes->received();
@@ -223,12 +217,7 @@ private slots:
     {
         // A second robot connects: the row under the first one.
         const QPoint second = console().topLeft() + kFirstRobotRow + kNextRobotRow;
-        QVERIFY(waitFor([&] {
-            click(second, 3);
-            QTest::qWait(400);
-            click(second + kMenuConnect);
-            return waitFor([this] { return robotHeld(kOrderSync); }, 5000);
-        }, 30000));
+        QVERIFY(connectFromRowMenu(second, [this] { return robotHeld(kOrderSync); }));
 
         // Hidden, as it mostly is: nothing on screen tells of the drop but the tray.
         closeConsole();
@@ -291,9 +280,8 @@ private slots:
         QVERIFY(waitFor([this] { return consoleWindow() != 0; }, 10000));
         QVERIFY2(waitFor([this] {
             return !accessibleNodes(accessibilityTree(m_app->processId()), [](const QJsonObject &n) {
-                        return n.value(QLatin1String("role")).toString() == QLatin1String("text")
-                            && n.value(QLatin1String("name")).toString() == QLatin1String("Invoice Bot")
-                            && n.value(QLatin1String("states")).toArray().contains(QLatin1String("showing"));
+                        return accessibleRole(n) == QLatin1String("text")
+                            && accessibleName(n) == QLatin1String("Invoice Bot") && accessibleShowing(n);
                     }).isEmpty();
         }, 20000), "the console does not show the dropped robot's log");
         QVERIFY(waitFor([&] {

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTest>
@@ -25,26 +24,6 @@ namespace {
 // The title bar's close button, from the console's top-right corner.
 const QPoint kCloseFromTopRight(-27, 28);
 const QChar kDot(0x00B7);
-
-QString role(const QJsonObject &node)
-{
-    return node.value(QLatin1String("role")).toString();
-}
-
-QString name(const QJsonObject &node)
-{
-    return node.value(QLatin1String("name")).toString();
-}
-
-QString description(const QJsonObject &node)
-{
-    return node.value(QLatin1String("description")).toString();
-}
-
-bool showing(const QJsonObject &node)
-{
-    return node.value(QLatin1String("states")).toArray().contains(QLatin1String("showing"));
-}
 
 } // namespace
 
@@ -109,9 +88,9 @@ class TestTrayDrop : public QObject
         QString read;
         waitFor([&] {
             const QList<QJsonObject> tips = accessibleNodes(tree(), [](const QJsonObject &n) {
-                return role(n) == QLatin1String("tool tip") && showing(n);
+                return accessibleRole(n) == QLatin1String("tool tip") && accessibleShowing(n);
             });
-            read = tips.isEmpty() ? QString() : name(tips.first());
+            read = tips.isEmpty() ? QString() : accessibleName(tips.first());
             return read == expected;
         }, 20000);
         // Away again, and the tip gone.
@@ -143,13 +122,8 @@ private slots:
         typeSignIn(c);
         // The robot list follows the sign-in: try the row's menu until it connects.
         const QPoint row = c.topLeft() + kFirstRobotRow;
-        QVERIFY(waitFor([&] {
-            click(row, 3);
-            QTest::qWait(400);
-            click(row + kMenuConnect);
-            return waitFor([this] { return runnerHolding(m_app->processId(), m_runtimeDir, kHost, kInvoiceBot) != 0; },
-                           5000);
-        }, 30000) || (shot(QStringLiteral("xembed-connect-failed.png")), false));
+        QVERIFY(connectFromRowMenu(
+            row, [this] { return runnerHolding(m_app->processId(), m_runtimeDir, kHost, kInvoiceBot) != 0; }));
         QCOMPARE(toolTip(QStringLiteral("Carrowvane\n1 robot connected")), QStringLiteral("Carrowvane\n1 robot connected"));
     }
 
@@ -179,12 +153,12 @@ private slots:
         QJsonObject told;
         QVERIFY2(waitFor([&] {
             const QList<QJsonObject> found = accessibleNodes(tree(), [](const QJsonObject &n) {
-                return name(n) == QLatin1String("Robot disconnected") && showing(n);
+                return accessibleName(n) == QLatin1String("Robot disconnected") && accessibleShowing(n);
             });
             told = found.isEmpty() ? QJsonObject() : found.first();
             return !told.isEmpty();
         }, 20000), "no balloon titled \"Robot disconnected\" on the accessibility bus");
-        const QString text = description(told);
+        const QString text = accessibleDescription(told);
         QVERIFY2(text.section(QLatin1Char('\n'), 0, 0) == QLatin1String("Invoice Bot in Acme"), qPrintable(text));
         shot(QStringLiteral("xembed-robot-dropped.png"));
 
@@ -212,7 +186,8 @@ private slots:
         QVERIFY(waitFor([this] { return consoleWindow() != 0; }, 10000));
         QVERIFY2(waitFor([this] {
             return !accessibleNodes(tree(), [](const QJsonObject &n) {
-                        return role(n) == QLatin1String("text") && name(n) == QLatin1String("Invoice Bot") && showing(n);
+                        return accessibleRole(n) == QLatin1String("text")
+                            && accessibleName(n) == QLatin1String("Invoice Bot") && accessibleShowing(n);
                     }).isEmpty();
         }, 20000), "the console does not show the robot's log");
         QVERIFY(waitFor([this] { return icon() == m_calm; }, 10000));
