@@ -19,6 +19,7 @@
 #include "model/consolemodel.h"
 #include "model/workspacesession.h"
 #include "widgets/plaintext.h"
+#include "widgets/resourceimage.h"
 #include "settings/windowsettings.h"
 #include "platform/platform.h"
 #include "status/statusdialog.h"
@@ -109,7 +110,7 @@ Tray::Tray()
     : QDialog(nullptr)
 {
     iconComboBox = std::make_unique<QComboBox>();
-    iconComboBox->addItem(QIcon(QStringLiteral(":/images/carrowvane.png")), tr("Carrowvane"));
+    iconComboBox->addItem(QIcon(resourcePixmap(QStringLiteral(":/images/carrowvane.png"))), tr("Carrowvane"));
 
     getLogsAction = new QAction(tr("&Get Logs"), this);
     connect(getLogsAction, &QAction::triggered, this, &Tray::getLogs);
@@ -347,9 +348,11 @@ QIcon Tray::lookIcon(TrayGlance::Look look)
         break;
     }
     QIcon result;
-    // Each size drawn for itself (2x screens take the doubled ones).
+    // Each size drawn for itself (2x screens take the doubled ones). Read as
+    // PNG straight away: a file name alone has Qt load every image plugin to
+    // find the one that reads it.
     for (int size : {16, 22, 24, 32, 44, 48, 64, 128})
-        result.addFile(QStringLiteral(":/images/tray/%1-%2.png").arg(QLatin1String(name)).arg(size), QSize(size, size));
+        result.addPixmap(resourcePixmap(QStringLiteral(":/images/tray/%1-%2.png").arg(QLatin1String(name)).arg(size)));
     return result;
 }
 
