@@ -45,11 +45,11 @@ ConnectDialog::ConnectDialog(ConsoleModel *model, WindowSettings *settings, QWid
     , m_model(model)
     , m_ui(std::make_unique<Ui::ConnectDialog>())
 {
-    m_ui->setupUi(this);
-    // Set while the window is still nearly empty: changing the flags
-    // re-applies the style of every widget below.
+    // Set while the window is still empty: changing the flags re-applies
+    // the style of every widget below.
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::FramelessWindowHint);
+    m_ui->setupUi(this);
 
     m_boldFont = embeddedFont(QStringLiteral(":/fonts/Poppins-SemiBold.ttf"));
     m_boldFont.setStyleStrategy(QFont::PreferAntialias);
@@ -61,9 +61,7 @@ ConnectDialog::ConnectDialog(ConsoleModel *model, WindowSettings *settings, QWid
     m_strip = new WorkspaceStrip(model, m_ui->scroll_v_layout, m_ui->scrollAreaWidgetContents_2);
     m_pages = new PageArea(m_regularFont, m_boldFont, m_ui->page_h_layout, m_ui->pageHost);
 
-    m_ui->tabBarWidget->setStyleSheet(QStringLiteral("background-color: #32353b;"));
     m_ui->tabBarWidget->hide();
-    m_ui->scrollArea->setStyleSheet(QStringLiteral("QScrollArea{border: 0; background-color: #202225;}"));
     m_ui->gridLayout->setSpacing(0);
     const QString gripBackground = QStringLiteral("#40444b");
     const QString gripBorder = QStringLiteral("#202225");
@@ -76,7 +74,6 @@ ConnectDialog::ConnectDialog(ConsoleModel *model, WindowSettings *settings, QWid
     m_ui->bottom_h_layout->addWidget(new Grip(0, 2, gripBackground, gripBorder));
     m_ui->bottom_h_layout->addWidget(new Grip(2, 7, gripBackground, gripBorder));
     m_ui->versionText->setText(QStringLiteral(CV_VERSION_TEXT));
-    m_ui->versionText->setStyleSheet(QStringLiteral("color: #777; padding: 0; margin: 0;"));
     m_keyboard = std::make_unique<ConsoleKeyboard>(this);
     // The caret shows once the window is active, never in one that is not.
     dropUnmatchedFocusIn(this);

@@ -76,6 +76,7 @@ void Ui::ConnectDialog::setupUi(QDialog *dialog)
     scrollAreaWidgetContents_2->setGeometry(QRect(0, 0, 72, 548));
     scrollAreaWidgetContents_2->setMinimumSize(QSize(72, 0));
     scrollAreaWidgetContents_2->setStyleSheet(QString());
+    scrollArea_2->setWidget(scrollAreaWidgetContents_2);
     gridLayout_7 = new QGridLayout(scrollAreaWidgetContents_2);
     gridLayout_7->setObjectName(QStringLiteral("gridLayout_7"));
     gridLayout_7->setSpacing(0);
@@ -94,9 +95,9 @@ void Ui::ConnectDialog::setupUi(QDialog *dialog)
     versionText->setTextFormat(Qt::AutoText);
     versionText->setAlignment(Qt::AlignCenter);
     versionText->setMargin(0);
+    versionText->setStyleSheet(QStringLiteral("color: #777; padding: 0; margin: 0;"));
     scroll_v_layout->addWidget(versionText);
     gridLayout_7->addLayout(scroll_v_layout, 0, 0, 1, 1);
-    scrollArea_2->setWidget(scrollAreaWidgetContents_2);
     gridLayout_6->addWidget(scrollArea_2, 0, 0, 1, 1);
     inner_h_layout_2->addWidget(scrollWidget);
 
@@ -105,18 +106,19 @@ void Ui::ConnectDialog::setupUi(QDialog *dialog)
     tabBarWidget->setObjectName(QStringLiteral("tabBarWidget"));
     tabBarWidget->setMinimumSize(QSize(240, 0));
     tabBarWidget->setMaximumSize(QSize(240, 16777215));
-    tabBarWidget->setStyleSheet(QStringLiteral("background-color: #202225;"));
+    tabBarWidget->setStyleSheet(QStringLiteral("background-color: #32353b;"));
     gridLayout_2 = new QGridLayout(tabBarWidget);
     gridLayout_2->setObjectName(QStringLiteral("gridLayout_2"));
     gridLayout_2->setContentsMargins(0, 0, 0, 0);
     scrollArea = new QScrollArea(tabBarWidget);
     scrollArea->setObjectName(QStringLiteral("scrollArea"));
-    scrollArea->setStyleSheet(QStringLiteral("background-color: #292b2f;\nborder-top-left-radius: 0px;"));
+    scrollArea->setStyleSheet(QStringLiteral("QScrollArea{border: 0; background-color: #202225;}"));
     scrollArea->setWidgetResizable(true);
     scrollArea->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     scrollAreaWidgetContents_4 = new QWidget();
     scrollAreaWidgetContents_4->setObjectName(QStringLiteral("scrollAreaWidgetContents_4"));
     scrollAreaWidgetContents_4->setGeometry(QRect(0, 0, 240, 548));
+    scrollArea->setWidget(scrollAreaWidgetContents_4);
     gridLayout_3 = new QGridLayout(scrollAreaWidgetContents_4);
     gridLayout_3->setObjectName(QStringLiteral("gridLayout_3"));
     gridLayout_3->setContentsMargins(0, 0, 0, 0);
@@ -134,7 +136,6 @@ void Ui::ConnectDialog::setupUi(QDialog *dialog)
         "text-align: left;\npadding: 12px 18px;\nborder: 0;\noutline: 0;"));
     ws_v_layout->addWidget(btn_workspace_name);
     gridLayout_3->addLayout(ws_v_layout, 0, 0, 1, 1);
-    scrollArea->setWidget(scrollAreaWidgetContents_4);
     gridLayout_2->addWidget(scrollArea, 0, 0, 1, 1);
     inner_h_layout_2->addWidget(tabBarWidget);
 

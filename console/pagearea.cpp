@@ -28,7 +28,8 @@ PageArea::Page PageArea::pageOf(const WorkspaceSession *ws)
     if (!ws)
         return Page::None;
     if (const RobotConnection *robot = ws->selectedRobot())
-        return robot->isOffline() ? Page::Offline : Page::Log;
+        // A robot that dropped keeps showing its log: it tells what happened.
+        return robot->isOffline() && !robot->hasDropped() ? Page::Offline : Page::Log;
     return ws->isSignedIn() ? Page::NoRobots : Page::SignIn;
 }
 

@@ -4,6 +4,7 @@
 #include "model/signinrules.h"
 #include "model/workspacesession.h"
 #include "widgets/button.h"
+#include "widgets/resourceimage.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -47,7 +48,7 @@ ButtonPalette connectPalette()
 QLabel *logo(QWidget *page, const char *style)
 {
     auto *label = new QLabel(page);
-    label->setPixmap(QPixmap(QStringLiteral(":/images/carrowvane-logo-alt.png")));
+    label->setPixmap(resourcePixmap(QStringLiteral(":/images/carrowvane-logo-alt.png")));
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QString::fromLatin1(style));
     return label;
@@ -173,6 +174,9 @@ void SignInPage::showValidity(QLineEdit *field, bool valid)
         return;
     field->setProperty("valid", valid);
     field->setProperty("polishedEmpty", empty);
+    // A field not yet polished reads both when it first is.
+    if (!field->testAttribute(Qt::WA_WState_Polished))
+        return;
     field->style()->unpolish(field);
     field->style()->polish(field);
 }
@@ -239,7 +243,7 @@ OfflinePage::OfflinePage(const QFont &font, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addItem(spacer(QSizePolicy::Fixed, QSizePolicy::Expanding));
     auto *picture = new QLabel(this);
-    picture->setPixmap(QPixmap(QStringLiteral(":/images/robot_offline.png"))
+    picture->setPixmap(resourcePixmap(QStringLiteral(":/images/robot_offline.png"))
                            .scaled(72, 121, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     picture->setAlignment(Qt::AlignCenter);
     picture->setStyleSheet(QStringLiteral("margin: 0; margin-bottom: 36px;"));

@@ -4,6 +4,7 @@
 #include "model/workspacesession.h"
 #include "widgets/plaintext.h"
 #include "widgets/button.h"
+#include "widgets/resourceimage.h"
 #include "widgets/workspacebutton.h"
 
 #include <QAction>
@@ -30,7 +31,7 @@ WorkspaceStrip::WorkspaceStrip(ConsoleModel *model, QVBoxLayout *layout, QWidget
 {
     auto *add = new Button(addPalette(), contents);
     add->setObjectName(QStringLiteral("add_workspace"));
-    add->setIcon(QIcon(QStringLiteral(":/images/add_icon_24x24.png")));
+    add->setIcon(QIcon(resourcePixmap(QStringLiteral(":/images/add_icon_24x24.png"))));
     add->setToolTip(tr("Add Workspace"));
     add->setAccessibleName(tr("Add Workspace"));
     layout->insertWidget(0, add);

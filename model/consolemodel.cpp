@@ -72,6 +72,13 @@ void ConsoleModel::setCurrent(WorkspaceSession *ws)
         emit currentChanged(ws);
 }
 
+void ConsoleModel::setOnScreen(bool onScreen)
+{
+    m_onScreen = onScreen;
+    if (onScreen && m_current)
+        m_current->seen();
+}
+
 WorkspaceSession *ConsoleModel::addWorkspace(int index)
 {
     WorkspaceSession *ws = insertWorkspace(index);

@@ -42,6 +42,11 @@ public:
     // The signed-in workspace holding a host (any letter case), or null.
     WorkspaceSession *workspaceByHost(const QString &host) const;
 
+    // Whether the console window is on screen and the one the user works in:
+    // what it has on display is then seen (a dropped robot's log, a failed sign-in).
+    bool isOnScreen() const { return m_onScreen; }
+    void setOnScreen(bool onScreen);
+
     // Ends every child (quitting); nothing is forgotten.
     void endAll();
 
@@ -76,4 +81,5 @@ private:
     QPointer<WorkspaceSession> m_current;
     QMap<QString, WorkspaceSession *> m_hosts;
     ProcHandler::PromptFn m_prompt;
+    bool m_onScreen = false;
 };

@@ -19,6 +19,13 @@ class RobotConnection : public QObject
 public:
     enum class State { Offline, Connecting, Connected };
     Q_ENUM(State)
+    // Why a connection ends: the user asked (disconnect, sign-out, remove,
+    // restart, quit), or its runner ended by itself (a crash, a kill, the network).
+    enum class Ending { Asked, RunnerEnded };
+
+    // A connection that ends is a drop only when the robot was connected and
+    // nobody asked: that is what the user must hear of.
+    static bool isDrop(State before, Ending how) { return before == State::Connected && how == Ending::RunnerEnded; }
 
     RobotConnection(const QString &id, const QString &name, WorkspaceSession *workspace);
     ~RobotConnection() override;
@@ -52,6 +59,15 @@ public:
     bool sendCrashDump() const { return m_sendCrashDump; }
     void setSendCrashDump(bool on) { m_sendCrashDump = on; }
 
+    // Its connection dropped: it keeps its session and log (the log says what
+    // happened) until it is connected again or its workspace signs out.
+    bool hasDropped() const { return m_dropped; }
+    // The drop still wants the user's eye: until its log has been on screen or
+    // it is connected again.
+    bool needsAttention() const { return m_attention; }
+    // The message of the last error line of its log (the newest lines only); empty without one.
+    QString lastError() const;
+
     // What the robot's menu offers now.
     bool canConnect() const { return m_state == State::Offline; }
     bool canDisconnect() const { return m_state != State::Offline; }
@@ -73,6 +89,7 @@ signals:
     // "session") began or ended. Views that kept how they left its log forget it.
     void sessionStarted();
     void sessionEnded();
+    void attentionChanged(bool needed);
 
 private:
     friend class WorkspaceSession;
@@ -87,6 +104,11 @@ private:
     bool hasSession() const { return m_hasSession; }
     void beginSession();
     void endSession();
+    // Offline after a drop (the session and the log stay): wants attention
+    // unless its log is before the user's eyes already.
+    void markDropped(bool wantsAttention);
+    void setAttention(bool needed);
+    void clearDropped();
 
     WorkspaceSession *m_workspace;
     QString m_id;
@@ -99,6 +121,8 @@ private:
     bool m_doNotAttach = false;
     bool m_sendCrashDump = true;
     bool m_hasSession = false;
+    bool m_dropped = false;
+    bool m_attention = false;
     SignInData m_signIn;
     QPointer<ProcHandler> m_runner;
 };

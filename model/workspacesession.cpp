@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "agent/prochandler.h"
 
+#include <QDateTime>
 #include <QLoggingCategory>
 #include <QSet>
 
@@ -142,6 +143,7 @@ bool WorkspaceSession::signIn()
     if (hostTakenByOther(host))
         return false;
 
+    setSignInFailed(false);
     release(m_signInRunner);
     ProcHandler *runner = m_console->newHandler(ProcHandler::Runner);
     m_signInRunner = runner;
@@ -183,6 +185,7 @@ void WorkspaceSession::wireSignInRunner(ProcHandler *runner)
         if (runner != m_signInRunner || m_state != State::SigningIn)
             return;
         setState(State::SignedOut);
+        setSignInFailed(true);
         emit m_console->notice(connectionFailed(tr("Please check your credentials and try again.")));
     });
     connect(runner, &ProcHandler::onExit, this, [this, runner] {
@@ -201,7 +204,28 @@ void WorkspaceSession::endSignIn(const QString &text)
     if (m_state != State::SigningIn)
         return;
     setState(State::SignedOut);
+    setSignInFailed(true);
     emit m_console->notice(connectionFailed(text));
+}
+
+void WorkspaceSession::setSignInFailed(bool failed)
+{
+    // A failure on display in a console on screen is seen as it happens.
+    if (failed && m_console->isOnScreen() && isCurrent())
+        failed = false;
+    if (m_signInFailed == failed)
+        return;
+    m_signInFailed = failed;
+    emit attentionChanged(failed);
+}
+
+void WorkspaceSession::seen()
+{
+    if (!m_console->isOnScreen() || !isCurrent())
+        return;
+    setSignInFailed(false);
+    if (RobotConnection *r = selectedRobot())
+        r->setAttention(false);
 }
 
 void WorkspaceSession::signOut()
@@ -246,6 +270,7 @@ void WorkspaceSession::signOut()
 
 void WorkspaceSession::robotsListed(const QList<RobotInfo> &robots, RobotConnection *from)
 {
+    setSignInFailed(false);
     setState(State::SignedIn);
     m_console->registerHost(this, signin::hostKey(m_credentials ? m_credentials->workspace : m_form.workspace));
 
@@ -362,10 +387,11 @@ void WorkspaceSession::selectRobot(const QString &id)
         chosen->beginSession();
         clearUnread(chosen);
     }
-    if (m_selectedRobotId == id)
-        return;
-    m_selectedRobotId = id;
-    emit selectionChanged(id);
+    if (m_selectedRobotId != id) {
+        m_selectedRobotId = id;
+        emit selectionChanged(id);
+    }
+    seen();
 }
 
 bool WorkspaceSession::connectRobot(const QString &id)
@@ -421,6 +447,7 @@ void WorkspaceSession::wireRobotRunner(RobotConnection *r, ProcHandler *runner)
     connect(runner, &ProcHandler::robotConnected, r, [this, r, runner] {
         if (r->runner() != runner)
             return;
+        r->clearDropped();
         r->setState(RobotConnection::State::Connected);
         r->setLockShown(lockmarkers::isLocked(r->id()));
         emit robotConnected(r);
@@ -429,9 +456,13 @@ void WorkspaceSession::wireRobotRunner(RobotConnection *r, ProcHandler *runner)
         emit m_console->notice(connectionFailed(tr("Please check your credentials and try again.")));
     });
     // A robot's runner that ends, connected or still connecting, leaves the robot offline.
-    connect(runner, &ProcHandler::onExit, r, [this, r, runner] {
-        if (r->runner() == runner)
-            endConnection(r, true);
+    connect(runner, &ProcHandler::onExit, r, [this, r, runner](int exitCode, QProcess::ExitStatus status) {
+        if (r->runner() != runner)
+            return;
+        const QString why = status == QProcess::CrashExit
+                                ? tr("Disconnected: the robot runner stopped unexpectedly.")
+                                : tr("Disconnected: the robot runner ended (exit code %1).").arg(exitCode);
+        endConnection(r, true, RobotConnection::Ending::RunnerEnded, why);
     });
     connect(runner->process(), &QProcess::errorOccurred, r, [this, r, runner](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart && r->runner() == runner)
@@ -482,6 +513,7 @@ void WorkspaceSession::becameCurrent()
     }
     if (RobotConnection *r = selectedRobot())
         clearUnread(r);
+    seen();
 }
 
 void WorkspaceSession::disconnectRobot(const QString &id)
@@ -490,11 +522,13 @@ void WorkspaceSession::disconnectRobot(const QString &id)
         endConnection(r, true);
 }
 
-void WorkspaceSession::endConnection(RobotConnection *r, bool forget)
+void WorkspaceSession::endConnection(RobotConnection *r, bool forget, RobotConnection::Ending how,
+                                     const QString &why)
 {
     if (!r->hasSession())
         return;
     const bool wasConnected = r->state() == RobotConnection::State::Connected;
+    const bool dropped = RobotConnection::isDrop(r->state(), how);
     const QString host = r->signIn().workspace;
     release(r->m_runner);
     r->setState(RobotConnection::State::Offline);
@@ -506,6 +540,16 @@ void WorkspaceSession::endConnection(RobotConnection *r, bool forget)
         const bool remembered = m_remembered.removeAll(r->id()) > 0;
         if (remembered || wasConnected)
             storeRemembered(host);
+    }
+    if (dropped) {
+        // The session stays, and with it the log and the page on display: they tell what happened.
+        const QString lastError = r->lastError();
+        lineFrom(r, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
+                 QStringLiteral("error"), why);
+        // A drop on display is seen as it happens: no attention comes and goes.
+        r->markDropped(!(m_console->isOnScreen() && isCurrent() && m_selectedRobotId == r->id()));
+        emit robotDropped(r, lastError);
+        return;
     }
     r->endSession();
     // Its page goes with the session: the workspace's own page takes its place.

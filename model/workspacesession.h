@@ -11,11 +11,11 @@
 
 #include <optional>
 
+#include "model/robotconnection.h"
 #include "model/signindata.h"
 
 class ConsoleModel;
 class ProcHandler;
-class RobotConnection;
 struct RobotInfo;
 
 class WorkspaceSession : public QObject
@@ -59,6 +59,9 @@ public:
     // workspace's own page (the sign-in form, or "no robots" once signed in).
     const QString &selectedRobotId() const { return m_selectedRobotId; }
     RobotConnection *selectedRobot() const { return robot(m_selectedRobotId); }
+    // Its last sign-in failed, and the user has not looked at the workspace since.
+    bool needsAttention() const { return m_signInFailed; }
+
     // Lines that came while the workspace was not on display; 0: no badge.
     int badgeCount() const { return m_badge; }
 
@@ -104,6 +107,10 @@ signals:
     // A connection began, or a running robot was chosen to connect: its log is the page to show.
     void connectStarted(RobotConnection *robot);
     void robotConnected(RobotConnection *robot);
+    // A connected robot's runner ended without the user asking (see
+    // RobotConnection::isDrop); `lastError` from its log just before.
+    void robotDropped(RobotConnection *robot, const QString &lastError);
+    void attentionChanged(bool needed);
 
 private:
     friend class ConsoleModel;
@@ -120,13 +127,19 @@ private:
     void wireSignInRunner(ProcHandler *runner);
     void wireRobotRunner(RobotConnection *robot, ProcHandler *runner);
     void endSignIn(const QString &text);
+    void setSignInFailed(bool failed);
+    // What is on display in a console on screen has been seen: the drop of the
+    // robot shown, the failed sign-in of the workspace shown.
+    void seen();
     void robotsListed(const QList<RobotInfo> &robots, RobotConnection *from);
     void startAgent();
     void lineFrom(RobotConnection *robot, const QString &time, const QString &level, const QString &msg);
     void clearUnread(RobotConnection *robot);
     // Ends a robot's runner and session; `forget` also drops it from the
-    // remembered robots (and the file), as a user's disconnection does.
-    void endConnection(RobotConnection *robot, bool forget);
+    // remembered robots (and the file), as a user's disconnection does. A
+    // drop keeps the session and the log, which gets `why`.
+    void endConnection(RobotConnection *robot, bool forget,
+                       RobotConnection::Ending how = RobotConnection::Ending::Asked, const QString &why = QString());
     void storeRemembered(const QString &host);
     void runnerUnavailable(RobotConnection *robot);
     void clearRobots();
@@ -153,4 +166,5 @@ private:
     QPointer<ProcHandler> m_signInRunner;
     QPointer<ProcHandler> m_agent;
     bool m_agentStarted = false;
+    bool m_signInFailed = false;
 };

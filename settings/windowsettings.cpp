@@ -16,6 +16,7 @@ constexpr char kY[] = "y";
 constexpr char kWidth[] = "width";
 constexpr char kHeight[] = "height";
 constexpr char kFullscreen[] = "fullscreen";
+constexpr char kNotifyDisconnects[] = "notifyDisconnects";
 
 // Window settings are a few lines; anything bigger is not ours.
 constexpr qint64 kMaxSettingsBytes = 16 * 1024 * 1024;
@@ -54,7 +55,7 @@ WindowSettings::WindowSettings(QObject *parent)
         return;
     }
     const QSettings file(m_fileName, QSettings::IniFormat);
-    for (const char *key : {kX, kY, kWidth, kHeight, kFullscreen}) {
+    for (const char *key : {kX, kY, kWidth, kHeight, kFullscreen, kNotifyDisconnects}) {
         const QVariant value = file.value(QLatin1String(key));
         if (value.isValid())
             m_values.insert(QLatin1String(key), value);
@@ -109,6 +110,16 @@ bool WindowSettings::maximized() const
 void WindowSettings::setMaximized(bool maximized)
 {
     set(kFullscreen, maximized);
+}
+
+bool WindowSettings::notifyDisconnects() const
+{
+    return m_values.value(QLatin1String(kNotifyDisconnects), true).toBool();
+}
+
+void WindowSettings::setNotifyDisconnects(bool on)
+{
+    set(kNotifyDisconnects, on);
 }
 
 void WindowSettings::set(const char *key, const QVariant &value)

@@ -1,6 +1,7 @@
 #pragma once
 // The console window's place in tray.ini (section [General]): "x", "y",
-// "width", "height" and "fullscreen" (maximised). Made once the application
+// "width", "height" and "fullscreen" (maximised); and "notifyDisconnects",
+// whether a robot that drops is told in a notification (on unless stored off). Made once the application
 // exists and handed to the window parts that keep their place; held in memory
 // and written on sync(): after a place settles and when the program ends.
 //
@@ -39,6 +40,8 @@ public:
     void setSize(const QSize &size);
     bool maximized() const;
     void setMaximized(bool maximized);
+    bool notifyDisconnects() const;
+    void setNotifyDisconnects(bool on);
 
     // Writes the keys changed since the last save, leaving every other line of
     // the file as another program may have left it. False when the file is

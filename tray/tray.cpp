@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +17,9 @@
 #include "console/connectdialog.h"
 #include "console/consolekeyboard.h"
 #include "model/consolemodel.h"
+#include "model/workspacesession.h"
 #include "widgets/plaintext.h"
+#include "widgets/resourceimage.h"
 #include "settings/windowsettings.h"
 #include "platform/platform.h"
 #include "status/statusdialog.h"
@@ -107,7 +110,7 @@ Tray::Tray()
     : QDialog(nullptr)
 {
     iconComboBox = std::make_unique<QComboBox>();
-    iconComboBox->addItem(QIcon(QStringLiteral(":/images/carrowvane.png")), tr("Carrowvane"));
+    iconComboBox->addItem(QIcon(resourcePixmap(QStringLiteral(":/images/carrowvane.png"))), tr("Carrowvane"));
 
     getLogsAction = new QAction(tr("&Get Logs"), this);
     connect(getLogsAction, &QAction::triggered, this, &Tray::getLogs);
@@ -121,11 +124,16 @@ Tray::Tray()
     connect(openAction, &QAction::triggered, this, &Tray::open);
     quitAction = new QAction(tr("&Quit"), this);
     connect(quitAction, &QAction::triggered, this, &Tray::quit);
+    notifyAction = new QAction(tr("Notify when a robot disconnects"), this);
+    notifyAction->setCheckable(true);
+    connect(notifyAction, &QAction::toggled, this, &Tray::setNotifyDisconnects);
 
     menu = new QMenu(this);
     QMenu *settings = menu->addMenu(tr("Settings"));
     settings->addAction(autoStartAction);
     settings->addAction(noAutoStartAction);
+    settings->addSeparator();
+    settings->addAction(notifyAction);
     menu->addSeparator();
     menu->addAction(getLogsAction);
     menu->addAction(openAction);
@@ -135,6 +143,8 @@ Tray::Tray()
     icon = new QSystemTrayIcon(this);
     icon->setContextMenu(menu);
     connect(icon, &QSystemTrayIcon::activated, this, &Tray::iconActivated);
+    // On the D-Bus tray Qt hears the notification's "default" action; on XEmbed, a click on the balloon.
+    connect(icon, &QSystemTrayIcon::messageClicked, this, &Tray::dropClicked);
 
     setIcon(0);
     icon->setVisible(true);
@@ -154,6 +164,15 @@ Tray::Tray()
 
     model = new ConsoleModel(this);
     windowSettings = new WindowSettings(this);
+    trayGlance = new TrayGlance(model, this);
+    {
+        const QSignalBlocker quiet(notifyAction);
+        notifyAction->setChecked(windowSettings->notifyDisconnects());
+    }
+    trayGlance->setNotifiesDrops(notifyAction->isChecked());
+    connect(trayGlance, &TrayGlance::changed, this, &Tray::showGlance);
+    connect(trayGlance, &TrayGlance::dropsToTell, this, &Tray::tellDrops);
+    showGlance();
     consoleDialog = std::make_unique<ConnectDialog>(model, windowSettings);
     statusDialog = std::make_unique<StatusDialog>();
     connect(consoleDialog.get(), &ConnectDialog::connected, this, &Tray::connected);
@@ -162,14 +181,18 @@ Tray::Tray()
     // window opens with the form on display ready to type in.
     model->restore(startedAtLogin(QCoreApplication::arguments()));
     consoleDialog->keyboard()->focusSignIn(model->current());
+    // What the console has on display is seen while it is on screen.
+    consoleDialog->installEventFilter(this);
     consoleDialog->show();
 }
 
 Tray::~Tray()
 {
     // The windows go first, while everything they might still signal to exists.
-    if (consoleDialog)
+    if (consoleDialog) {
         disconnect(consoleDialog.get(), nullptr, this, nullptr);
+        consoleDialog->removeEventFilter(this);
+    }
     consoleDialog.reset();
     statusDialog.reset();
 }
@@ -240,8 +263,14 @@ void Tray::iconActivated(QSystemTrayIcon::ActivationReason reason)
 
 void Tray::showMessage(QString title, QString Content)
 {
-    const QSystemTrayIcon::MessageIcon kind = QSystemTrayIcon::Information;
-    const int msecs = 3000;
+    // A click on this one leads nowhere in particular.
+    dropWorkspace = nullptr;
+    dropRobotId.clear();
+    notify(title, Content, QSystemTrayIcon::Information, 3000);
+}
+
+void Tray::notify(const QString &title, const QString &Content, QSystemTrayIcon::MessageIcon kind, int msecs)
+{
     if (messageHook)
         messageHook(title, Content, kind, msecs);
     // On the D-Bus tray the text becomes a desktop notification; a server that
@@ -302,4 +331,89 @@ void Tray::connected(QString workspace)
 
 void Tray::minimizedToTray()
 {
+}
+
+QIcon Tray::lookIcon(TrayGlance::Look look)
+{
+    const char *name = "signed-out";
+    switch (look) {
+    case TrayGlance::Look::SignedOut:
+        break;
+    case TrayGlance::Look::SignedIn:
+        name = "signed-in";
+        break;
+    case TrayGlance::Look::Connecting:
+        name = "connecting";
+        break;
+    case TrayGlance::Look::Attention:
+        name = "attention";
+        break;
+    }
+    QIcon result;
+    // Each size drawn for itself (2x screens take the doubled ones). Read as
+    // PNG straight away: a file name alone has Qt load every image plugin to
+    // find the one that reads it.
+    for (int size : {16, 22, 24, 32, 44, 48, 64, 128})
+        result.addPixmap(resourcePixmap(QStringLiteral(":/images/tray/%1-%2.png").arg(QLatin1String(name)).arg(size)));
+    return result;
+}
+
+void Tray::showGlance()
+{
+    icon->setIcon(lookIcon(trayGlance->look()));
+    // Names from the cloud in it stay text. The tool tip is all a screen reader
+    // has of the icon: the D-Bus item's ToolTip; Qt's XEmbed icon window is
+    // embedded in the panel, and Qt leaves embedded windows out of its
+    // accessibility tree, so its shown tool tip is what is read.
+    icon->setToolTip(onStatusNotifierTray() ? trayGlance->toolTip() : plainToolTip(trayGlance->toolTip()));
+}
+
+void Tray::tellDrops(const QList<TrayGlance::Drop> &drops)
+{
+    if (drops.isEmpty())
+        return;
+    dropWorkspace = drops.first().workspace;
+    dropRobotId = drops.first().robotId;
+    const TrayGlance::Notification note = TrayGlance::notification(drops);
+    // Critical: the one kind a desktop notification offers to be clicked
+    // (its "default" action), and a robot that stopped working unattended is one.
+    notify(note.title, note.text, QSystemTrayIcon::Critical, 10000);
+}
+
+void Tray::dropClicked()
+{
+    // A click on another balloon (a robot connected) just opens the console.
+    WorkspaceSession *ws = dropWorkspace;
+    if (ws && model->workspaces().contains(ws)) {
+        model->setCurrent(ws);
+        if (ws->robot(dropRobotId))
+            ws->selectRobot(dropRobotId);
+    }
+    open();
+}
+
+void Tray::setNotifyDisconnects(bool on)
+{
+    trayGlance->setNotifiesDrops(on);
+    windowSettings->setNotifyDisconnects(on);
+    windowSettings->sync();
+}
+
+bool Tray::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == consoleDialog.get()) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::WindowStateChange:
+        case QEvent::ActivationChange:
+            // A window behind others is not looked at: only the active one is.
+            model->setOnScreen(consoleDialog->isVisible() && !consoleDialog->isMinimized()
+                               && consoleDialog->isActiveWindow());
+            break;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }

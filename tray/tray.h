@@ -4,11 +4,14 @@
 // connection console and the status window.
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <functional>
 #include <memory>
+
+#include "tray/glance.h"
 
 class QAction;
 class QComboBox;
@@ -17,6 +20,7 @@ class ConnectDialog;
 class ConsoleModel;
 class StatusDialog;
 class WindowSettings;
+class WorkspaceSession;
 
 // Whether a system tray is there to live in: an XEmbed tray or a D-Bus
 // (StatusNotifier) host, each asked of the desktop before Qt is asked. Started
@@ -57,6 +61,10 @@ public:
     QAction *noAutoStartMenuAction() const { return noAutoStartAction; }
     QAction *openMenuAction() const { return openAction; }
     QAction *getLogsMenuAction() const { return getLogsAction; }
+    QAction *notifyMenuAction() const { return notifyAction; }
+    TrayGlance *glance() const { return trayGlance; }
+    // The icon of each look, at every size a tray asks for.
+    static QIcon lookIcon(TrayGlance::Look look);
     ConnectDialog *console() const { return consoleDialog.get(); }
     ConsoleModel *consoleModel() const { return model; }
     StatusDialog *statusWindow() const { return statusDialog.get(); }
@@ -80,13 +88,23 @@ private slots:
     bool checkAutoStart();
     void connected(QString workspace);
     void minimizedToTray();
+    // The look and tool tip follow the model; drops are told.
+    void showGlance();
+    void tellDrops(const QList<TrayGlance::Drop> &drops);
+    // A click on the drop notification: the console on that robot's log.
+    void dropClicked();
+    void setNotifyDisconnects(bool on);
 
 private:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void notify(const QString &title, const QString &text, QSystemTrayIcon::MessageIcon kind, int msecs);
+
     QAction *quitAction = nullptr;
     QAction *autoStartAction = nullptr;
     QAction *noAutoStartAction = nullptr;
     QAction *openAction = nullptr;
     QAction *getLogsAction = nullptr;
+    QAction *notifyAction = nullptr;
     // Never shown, so never given a parent: owned here.
     std::unique_ptr<QComboBox> iconComboBox;
     QSystemTrayIcon *icon = nullptr;
@@ -96,6 +114,11 @@ private:
     ConsoleModel *model = nullptr;
     // The console window's place; a child of the Tray, saved when it goes.
     WindowSettings *windowSettings = nullptr;
+    // What the icon and its tool tip tell; a child of the Tray.
+    TrayGlance *trayGlance = nullptr;
+    // The robot the last drop notification leads to.
+    QPointer<WorkspaceSession> dropWorkspace;
+    QString dropRobotId;
     // Top-level windows without a Qt parent, alive exactly as long as the Tray.
     std::unique_ptr<StatusDialog> statusDialog;
     std::unique_ptr<ConnectDialog> consoleDialog;

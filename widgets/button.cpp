@@ -130,42 +130,53 @@ LoadingButton::LoadingButton(const ButtonPalette &palette, QWidget *parent)
 
 void LoadingButton::setGif(const QString &fileName)
 {
-    if (!m_movie) {
-        m_movie = new QMovie(fileName, QByteArray(), this);
+    if (m_gif.isEmpty())
+        m_gif = fileName;
+    m_running = false;
+    if (m_movie)
+        m_movie->stop();
+    setIcon(QIcon());
+}
+
+QMovie *LoadingButton::movie()
+{
+    // Made on first need: opening the GIF loads the image-format plugins,
+    // which a window's first frame should not wait for.
+    if (!m_movie && !m_gif.isEmpty()) {
+        m_movie = new QMovie(m_gif, QByteArray(), this);
         connect(m_movie, &QMovie::frameChanged, this, &LoadingButton::onFrameChanged);
         // A GIF that plays only a few times would freeze the busy indicator; restart it.
         if (m_movie->loopCount() != -1)
             connect(m_movie, &QMovie::finished, this, &LoadingButton::start);
     }
-    m_running = false;
-    m_movie->stop();
-    setIcon(QIcon());
+    return m_movie;
 }
 
 void LoadingButton::start()
 {
-    if (!m_movie)
+    if (m_gif.isEmpty())
         return;
     m_running = true;
     // A movie's frames are a timer: none for a button nobody sees.
     if (isVisible())
-        m_movie->start();
+        movie()->start();
 }
 
 void LoadingButton::stop()
 {
-    if (!m_movie)
+    if (m_gif.isEmpty())
         return;
     m_running = false;
-    m_movie->stop();
+    if (m_movie)
+        m_movie->stop();
     setIcon(QIcon());
 }
 
 void LoadingButton::showEvent(QShowEvent *event)
 {
     Button::showEvent(event);
-    if (m_running && m_movie)
-        m_movie->start();   // also resumes a paused one
+    if (m_running)
+        movie()->start();   // also resumes a paused one
 }
 
 void LoadingButton::hideEvent(QHideEvent *event)

@@ -102,10 +102,10 @@ public:
                            QString minHeight = QStringLiteral("0px"));
     explicit LoadingButton(const ButtonPalette &palette, QWidget *parent = nullptr);
 
-    // Creates the movie on the first call; every call stops it and clears the icon.
+    // The first call names the GIF; every call stops the animation and clears the icon.
     void setGif(const QString &fileName);
-    // Null until the first setGif.
-    QMovie *movie() const { return m_movie; }
+    // Null until the first setGif; the movie is made on its first need.
+    QMovie *movie();
     // Between start() and stop(): the animation plays whenever the button is
     // on screen, and rests while it is hidden.
     bool isRunning() const { return m_running; }
@@ -120,6 +120,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    QString m_gif;
     QMovie *m_movie = nullptr; // child of the button
     bool m_running = false;
 };

@@ -12,9 +12,9 @@ void Ui::Grip::setupUi(QLabel *grip)
     if (grip->objectName().isEmpty())
         grip->setObjectName(QStringLiteral("Grip"));
     grip->resize(400, 16);
-    QFont font;
-    font.setStyleStrategy(QFont::PreferAntialias);
-    grip->setFont(font);
+    // No font of its own: a grip shows no text, and a font that differs from
+    // its window's only costs the window's first frame a font of its own
+    // (an empty label still measures a line of text for its size).
     grip->setAutoFillBackground(true);
     grip->setStyleSheet(QString());
     grip->setWindowTitle(QStringLiteral("Form"));

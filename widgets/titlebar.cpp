@@ -1,6 +1,7 @@
 #include "widgets/titlebar.h"
 
 #include "widgets/button.h"
+#include "widgets/resourceimage.h"
 #include "settings/windowsettings.h"
 #include "widgets/windowplace.h"
 
@@ -51,7 +52,7 @@ void Ui::Titlebar::setupUi(QWidget *titlebar)
     QFont logoFont;
     logoFont.setStyleStrategy(QFont::PreferAntialias);
     title_logo_2->setFont(logoFont);
-    title_logo_2->setPixmap(QPixmap(QStringLiteral(":/images/carrowvane-title.png")));
+    title_logo_2->setPixmap(resourcePixmap(QStringLiteral(":/images/carrowvane-title.png")));
     title_logo_2->setScaledContents(true);
     h_title_layout_2->addWidget(title_logo_2);
 
@@ -81,7 +82,7 @@ Button *captionButton(const QStringList &backgrounds, const QString &iconPath,
     auto *button = new Button(backgrounds, {QStringLiteral("#fff")}, {QStringLiteral("2px")},
                               QStringLiteral("#c0cdda"), QStringLiteral("0px"),
                               QStringLiteral("4px"), QStringLiteral("0px"), QStringLiteral("0px"));
-    button->setIcon(QIcon(QPixmap(iconPath)));
+    button->setIcon(QIcon(resourcePixmap(iconPath)));
     button->setToolTip(toolTip);
     // An icon alone tells a screen reader nothing.
     button->setAccessibleName(toolTip);

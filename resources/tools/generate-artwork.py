@@ -156,10 +156,10 @@ def draw_vane(c, ox, oy, size, fg=WHITE, hub=GREEN_DARK):
     c.circle(*P(50, 50), 3.6 * k, hub)
 
 
-def draw_tile(c, ox, oy, size):
+def draw_tile(c, ox, oy, size, light=GREEN_LIGHT, dark=GREEN_DARK):
     """The mark's rounded green tile, shaded gently from top to bottom."""
     n = int(round(size * SS))
-    top, bottom = rgba(GREEN_LIGHT), rgba(GREEN_DARK)
+    top, bottom = rgba(light), rgba(dark)
     column = Image.new("RGBA", (1, n))
     column.putdata([tuple(int(round(top[i] + (bottom[i] - top[i]) * y / (n - 1))) for i in range(4))
                     for y in range(n)])
@@ -174,6 +174,12 @@ def draw_mark(c, ox, oy, size):
     m = size * 0.03
     draw_tile(c, ox + m, oy + m, size - 2 * m)
     draw_vane(c, ox + size * 0.07, oy + size * 0.07, size * 0.86, WHITE, GREEN)
+
+
+def draw_mark_toned(c, ox, oy, size, light, dark, hub):
+    m = size * 0.03
+    draw_tile(c, ox + m, oy + m, size - 2 * m, light, dark)
+    draw_vane(c, ox + size * 0.07, oy + size * 0.07, size * 0.86, WHITE, hub)
 
 
 def product_icon(size=236):
@@ -267,6 +273,68 @@ def write_icons(icon_dir, app_id="cloud.carrowvane.Tray"):
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, app_id + ".svg"), "w", encoding="utf-8") as f:
         f.write(icon_svg())
+
+
+# ---------------------------------------------------------------------------
+# The tray icon by state: the mark with a badge in its lower right corner. Each
+# state's badge has a shape of its own (a bar, a tick, three dots, a warning
+# triangle), so the states differ without colour. Drawn natively at each size
+# a tray asks for, and at twice those for 2x screens.
+
+TRAY_LOOKS = ("signed-out", "signed-in", "connecting", "attention")
+TRAY_SIZES = (16, 22, 24, 32, 44, 48, 64, 128)
+GREY_LIGHT = "#9aa0a6"
+GREY_DARK = "#6b7076"
+
+
+def tray_icon(look, size):
+    c = Canvas(size, size)
+    if look == "signed-out":
+        draw_mark_toned(c, 0, 0, size, GREY_LIGHT, GREY_DARK, GREY_DARK)
+    else:
+        draw_mark(c, 0, 0, size)
+    # The badge: a little over half the icon at the smallest sizes, where it must still read.
+    b = size * (0.56 if size <= 24 else 0.5)
+    gap = max(1.0, size / 16.0)
+    x0, y0 = size - b, size - b
+    cx, cy, r = x0 + b / 2, y0 + b / 2, b / 2
+    hole = Canvas(size, size)
+    if look == "attention":
+        tri = [(cx, y0 - gap * 0.6), (size + gap * 0.4, size + gap * 0.2), (x0 - gap * 0.4, size + gap * 0.2)]
+        hole.polygon(tri, WHITE)
+        hole.stroke(tri, 2 * gap, WHITE, closed=True)
+    else:
+        hole.circle(cx, cy, r + gap, WHITE)
+    c.cut(hole)
+    w = max(1.2, b * 0.16)   # the width of a badge's strokes
+    if look == "signed-out":
+        c.circle(cx, cy, r, GREY_DARK)
+        c.stroke([(cx - r * 0.5, cy), (cx + r * 0.5, cy)], w, WHITE)
+    elif look == "signed-in":
+        c.circle(cx, cy, r, GREEN_DARK)
+        c.stroke([(cx - r * 0.5, cy + r * 0.02), (cx - r * 0.12, cy + r * 0.4), (cx + r * 0.52, cy - r * 0.38)],
+                 w, WHITE)
+    elif look == "connecting":
+        c.circle(cx, cy, r, INFO_BLUE)
+        for dx in (-0.5, 0.0, 0.5):
+            c.circle(cx + r * dx, cy, max(0.75, r * 0.15), WHITE)
+    else:
+        k = max(0.5, gap * 0.5)   # corner rounding
+        m = max(1.0, size * 0.03)   # the corners stay clear of the icon's own corner
+        top, right, left = (cx, y0 + k), (size - k - m, size - k), (x0 + k + m, size - k)
+        c.polygon([top, right, left], AMBER)
+        c.stroke([top, right, left], 2 * k, AMBER, closed=True)
+        c.stroke([(cx, y0 + b * 0.36), (cx, y0 + b * 0.66)], w, WINDOW)
+        c.circle(cx, y0 + b * 0.83, w * 0.55, WINDOW)
+    return c.result()
+
+
+def write_tray_icons(out):
+    folder = os.path.join(out, "tray")
+    os.makedirs(folder, exist_ok=True)
+    for look in TRAY_LOOKS:
+        for size in TRAY_SIZES:
+            tray_icon(look, size).save(os.path.join(folder, "%s-%d.png" % (look, size)), optimize=True)
 
 
 # ---------------------------------------------------------------------------
@@ -520,6 +588,7 @@ def main():
     for name, make in pngs.items():
         make().save(os.path.join(out, name), optimize=True)
     loading_gif(os.path.join(out, "loading.gif"))
+    write_tray_icons(out)
     write_icons(icons)
     print("artwork written to", out, "and", icons)
 

@@ -540,6 +540,168 @@ Please connect it or select another one.</source>
         <extracomment>%1 is the workspace&apos;s name</extracomment>
         <translation>تم توصيل روبوت بـ %1</translation>
     </message>
+    <message>
+        <source>Notify when a robot disconnects</source>
+        <translation>الإشعار عند انقطاع اتصال روبوت</translation>
+    </message>
+</context>
+<context>
+    <name>TrayGlance</name>
+    <message>
+        <source>no robots connected</source>
+        <translation>لا روبوتات متصلة</translation>
+    </message>
+    <message>
+        <source>1 robot connected</source>
+        <translation>روبوت واحد متصل</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n robots connected</source>
+        <translation>
+            <numerusform>لا روبوتات متصلة</numerusform>
+            <numerusform>روبوت واحد متصل</numerusform>
+            <numerusform>روبوتان متصلان</numerusform>
+            <numerusform>%Ln روبوتات متصلة</numerusform>
+            <numerusform>%Ln روبوتًا متصلًا</numerusform>
+            <numerusform>%Ln روبوت متصل</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n connecting</source>
+        <comment>robots</comment>
+        <extracomment>Parts of the tray&apos;s tool tip, after &quot;2 robots connected&quot;: robots on their way</extracomment>
+        <translation>
+            <numerusform>لا روبوتات قيد الاتصال</numerusform>
+            <numerusform>روبوت واحد قيد الاتصال</numerusform>
+            <numerusform>روبوتان قيد الاتصال</numerusform>
+            <numerusform>%Ln روبوتات قيد الاتصال</numerusform>
+            <numerusform>%Ln روبوتًا قيد الاتصال</numerusform>
+            <numerusform>%Ln روبوت قيد الاتصال</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n disconnected</source>
+        <comment>robots</comment>
+        <extracomment>Robots that dropped</extracomment>
+        <translation>
+            <numerusform>لا روبوتات منقطعة</numerusform>
+            <numerusform>روبوت واحد منقطع</numerusform>
+            <numerusform>روبوتان منقطعان</numerusform>
+            <numerusform>%Ln روبوتات منقطعة</numerusform>
+            <numerusform>%Ln روبوتًا منقطعًا</numerusform>
+            <numerusform>%Ln روبوت منقطع</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n signing in</source>
+        <comment>workspaces</comment>
+        <translation>
+            <numerusform>لا عمليات تسجيل دخول جارية</numerusform>
+            <numerusform>عملية تسجيل دخول واحدة جارية</numerusform>
+            <numerusform>عمليتا تسجيل دخول جاريتان</numerusform>
+            <numerusform>%Ln عمليات تسجيل دخول جارية</numerusform>
+            <numerusform>%Ln عملية تسجيل دخول جارية</numerusform>
+            <numerusform>%Ln عملية تسجيل دخول جارية</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>signing in</source>
+        <translation>جارٍ تسجيل الدخول</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n sign-ins failed</source>
+        <translation>
+            <numerusform>لم تفشل أي عملية تسجيل دخول</numerusform>
+            <numerusform>فشلت عملية تسجيل دخول واحدة</numerusform>
+            <numerusform>فشلت عمليتا تسجيل دخول</numerusform>
+            <numerusform>فشلت %Ln عمليات تسجيل دخول</numerusform>
+            <numerusform>فشلت %Ln عملية تسجيل دخول</numerusform>
+            <numerusform>فشلت %Ln عملية تسجيل دخول</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>sign-in failed</source>
+        <translation>فشل تسجيل الدخول</translation>
+    </message>
+    <message>
+        <source>Robot</source>
+        <extracomment>Stands for a robot without a name</extracomment>
+        <translation>روبوت</translation>
+    </message>
+    <message>
+        <source>Workspace</source>
+        <extracomment>Stands for a workspace without a name</extracomment>
+        <translation>مساحة العمل</translation>
+    </message>
+    <message>
+        <source>%1 in %2</source>
+        <extracomment>A robot (%1) in its workspace (%2)</extracomment>
+        <translation>%1 في %2</translation>
+    </message>
+    <message>
+        <source>Robot disconnected</source>
+        <translation>انقطع اتصال روبوت</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <extracomment>Separates the names of robots in a list</extracomment>
+        <translation>، </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 and %n more</source>
+        <extracomment>%1 names the first robots, %n counts the others</extracomment>
+        <translation>
+            <numerusform>%1</numerusform>
+            <numerusform>%1 وروبوت آخر</numerusform>
+            <numerusform>%1 وروبوتان آخران</numerusform>
+            <numerusform>%1 و%Ln روبوتات أخرى</numerusform>
+            <numerusform>%1 و%Ln روبوتًا آخر</numerusform>
+            <numerusform>%1 و%Ln روبوت آخر</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 in %n workspaces</source>
+        <extracomment>%1 names the robots</extracomment>
+        <translation>
+            <numerusform>%1</numerusform>
+            <numerusform>%1 في مساحة عمل واحدة</numerusform>
+            <numerusform>%1 في مساحتي عمل</numerusform>
+            <numerusform>%1 في %Ln مساحات عمل</numerusform>
+            <numerusform>%1 في %Ln مساحة عمل</numerusform>
+            <numerusform>%1 في %Ln مساحة عمل</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n robots disconnected</source>
+        <translation>
+            <numerusform>لم ينقطع اتصال أي روبوت</numerusform>
+            <numerusform>انقطع اتصال روبوت واحد</numerusform>
+            <numerusform>انقطع اتصال روبوتين</numerusform>
+            <numerusform>انقطع اتصال %Ln روبوتات</numerusform>
+            <numerusform>انقطع اتصال %Ln روبوتًا</numerusform>
+            <numerusform>انقطع اتصال %Ln روبوت</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <extracomment>A workspace&apos;s name (%1) and its robots&apos; state (%2) in the tray&apos;s tool tip</extracomment>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Not signed in</source>
+        <translation>لم يتم تسجيل الدخول</translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more workspaces</source>
+        <translation>
+            <numerusform>ولا مساحات عمل أخرى</numerusform>
+            <numerusform>ومساحة عمل أخرى</numerusform>
+            <numerusform>ومساحتا عمل أخريان</numerusform>
+            <numerusform>و%Ln مساحات عمل أخرى</numerusform>
+            <numerusform>و%Ln مساحة عمل أخرى</numerusform>
+            <numerusform>و%Ln مساحة عمل أخرى</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>TreeRowDelegate</name>
@@ -624,6 +786,14 @@ Please connect it or select another one.</source>
     <message>
         <source>Lock mode could not be turned off: %1</source>
         <translation>تعذّر إيقاف وضع القفل: %1</translation>
+    </message>
+    <message>
+        <source>Disconnected: the robot runner stopped unexpectedly.</source>
+        <translation>انقطع الاتصال: توقف مشغّل الروبوتات على نحو غير متوقع.</translation>
+    </message>
+    <message>
+        <source>Disconnected: the robot runner ended (exit code %1).</source>
+        <translation>انقطع الاتصال: انتهى مشغّل الروبوتات (رمز الخروج %1).</translation>
     </message>
 </context>
 <context>

@@ -532,6 +532,132 @@ Verbinden Sie ihn oder wählen Sie einen anderen aus.</translation>
         <extracomment>%1 is the workspace&apos;s name</extracomment>
         <translation>Roboter mit %1 verbunden</translation>
     </message>
+    <message>
+        <source>Notify when a robot disconnects</source>
+        <translation>Benachrichtigen, wenn ein Roboter getrennt wird</translation>
+    </message>
+</context>
+<context>
+    <name>TrayGlance</name>
+    <message>
+        <source>no robots connected</source>
+        <translation>keine Roboter verbunden</translation>
+    </message>
+    <message>
+        <source>1 robot connected</source>
+        <translation>1 Roboter verbunden</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n robots connected</source>
+        <translation>
+            <numerusform>%Ln Roboter verbunden</numerusform>
+            <numerusform>%Ln Roboter verbunden</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n connecting</source>
+        <comment>robots</comment>
+        <extracomment>Parts of the tray&apos;s tool tip, after &quot;2 robots connected&quot;: robots on their way</extracomment>
+        <translation>
+            <numerusform>%Ln wird verbunden</numerusform>
+            <numerusform>%Ln werden verbunden</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n disconnected</source>
+        <comment>robots</comment>
+        <extracomment>Robots that dropped</extracomment>
+        <translation>
+            <numerusform>%Ln getrennt</numerusform>
+            <numerusform>%Ln getrennt</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n signing in</source>
+        <comment>workspaces</comment>
+        <translation>
+            <numerusform>%Ln Anmeldung läuft</numerusform>
+            <numerusform>%Ln Anmeldungen laufen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>signing in</source>
+        <translation>Anmeldung läuft</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n sign-ins failed</source>
+        <translation>
+            <numerusform>%Ln Anmeldung fehlgeschlagen</numerusform>
+            <numerusform>%Ln Anmeldungen fehlgeschlagen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>sign-in failed</source>
+        <translation>Anmeldung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Robot</source>
+        <extracomment>Stands for a robot without a name</extracomment>
+        <translation>Roboter</translation>
+    </message>
+    <message>
+        <source>Workspace</source>
+        <extracomment>Stands for a workspace without a name</extracomment>
+        <translation>Arbeitsbereich</translation>
+    </message>
+    <message>
+        <source>%1 in %2</source>
+        <extracomment>A robot (%1) in its workspace (%2)</extracomment>
+        <translation>%1 in %2</translation>
+    </message>
+    <message>
+        <source>Robot disconnected</source>
+        <translation>Roboter getrennt</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <extracomment>Separates the names of robots in a list</extracomment>
+        <translation>, </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 and %n more</source>
+        <extracomment>%1 names the first robots, %n counts the others</extracomment>
+        <translation>
+            <numerusform>%1 und %Ln weiterer</numerusform>
+            <numerusform>%1 und %Ln weitere</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 in %n workspaces</source>
+        <extracomment>%1 names the robots</extracomment>
+        <translation>
+            <numerusform>%1 in %Ln Arbeitsbereich</numerusform>
+            <numerusform>%1 in %Ln Arbeitsbereichen</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n robots disconnected</source>
+        <translation>
+            <numerusform>%Ln Roboter getrennt</numerusform>
+            <numerusform>%Ln Roboter getrennt</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <extracomment>A workspace&apos;s name (%1) and its robots&apos; state (%2) in the tray&apos;s tool tip</extracomment>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Not signed in</source>
+        <translation>Nicht angemeldet</translation>
+    </message>
+    <message numerus="yes">
+        <source>and %n more workspaces</source>
+        <translation>
+            <numerusform>und %Ln weiterer Arbeitsbereich</numerusform>
+            <numerusform>und %Ln weitere Arbeitsbereiche</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>TreeRowDelegate</name>
@@ -608,6 +734,14 @@ Verbinden Sie ihn oder wählen Sie einen anderen aus.</translation>
     <message>
         <source>Lock mode could not be turned off: %1</source>
         <translation>Der Sperrmodus konnte nicht ausgeschaltet werden: %1</translation>
+    </message>
+    <message>
+        <source>Disconnected: the robot runner stopped unexpectedly.</source>
+        <translation>Getrennt: Der Roboter-Runner wurde unerwartet beendet.</translation>
+    </message>
+    <message>
+        <source>Disconnected: the robot runner ended (exit code %1).</source>
+        <translation>Getrennt: Der Roboter-Runner wurde beendet (Exit-Code %1).</translation>
     </message>
 </context>
 <context>

@@ -17,6 +17,10 @@ if(TARGET cv_console AND TARGET carrowvane-runner)
   cv_add_test(tst_console_argv SOURCES tst_console_argv.cpp consolefixture.h LIBS ${_ws_test_libs} cv_tray)
   add_dependencies(tst_console_argv ${_ws_standins})
 
+  # Alone in its process: what the first frame with nothing stored leaves for later.
+  cv_add_test(tst_console_firstframe SOURCES tst_console_firstframe.cpp consolefixture.h LIBS ${_ws_test_libs})
+  add_dependencies(tst_console_firstframe ${_ws_standins})
+
   # A real X server: the console's picture after a sign-in.
   cv_add_test(tst_console_screenshot SOURCES tst_console_screenshot.cpp consolefixture.h
               LIBS ${_ws_test_libs} DISPLAY xvfb)

@@ -1,15 +1,17 @@
 #include "desktop.h"
 
-#include "testsupport.h"
-
 #include <algorithm>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTest>
+
+#include "testsupport.h"
 
 namespace desktop {
 
@@ -249,6 +251,66 @@ bool alive(qint64 pid)
     return close > 0 && stat.mid(close + 2, 1) != "Z";
 }
 
+qint64 runnerHolding(qint64 appPid, const QString &runtimeDir, const QString &host, const QString &robotId)
+{
+    const QString lock = QFileInfo(runtimeDir + QStringLiteral("/%1_%2.lock").arg(host, robotId)).absoluteFilePath();
+    for (qint64 pid : childrenOf(appPid)) {
+        if (!QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget().endsWith(QLatin1String("-runner")))
+            continue;
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        for (const QString &fd : fds.entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot)) {
+            if (QFileInfo(fds.filePath(fd)).symLinkTarget() == lock)
+                return pid;
+        }
+    }
+    return 0;
+}
+
+QImage grab(const QRect &area)
+{
+    QProcess p;
+    p.start(QStringLiteral("import"),
+            {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+             QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y()),
+             QStringLiteral("png:-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QImage::fromData(p.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
+}
+
+QJsonObject accessibilityTree(qint64 pid)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"),
+                 {cvtest::sourceDir() + QStringLiteral("/tests/support/atspi_dump.py"), QString::number(pid),
+                  QStringLiteral("20")});
+    if (!reader.waitForFinished(40000) || reader.exitCode() != 0) {
+        qWarning("atspi_dump.py: %s", reader.readAllStandardError().constData());
+        return {};
+    }
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+}
+
+QProcessEnvironment accessibilityEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    env.remove(QStringLiteral("NO_AT_BRIDGE"));
+    return env;
+}
+
+QList<QJsonObject> accessibleNodes(const QJsonObject &root, const std::function<bool(const QJsonObject &)> &match)
+{
+    QList<QJsonObject> found;
+    if (root.isEmpty())
+        return found;
+    if (match(root))
+        found << root;
+    for (const QJsonValue &child : root.value(QLatin1String("children")).toArray())
+        found << accessibleNodes(child.toObject(), match);
+    return found;
+}
+
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
     QElapsedTimer t;
@@ -288,6 +350,36 @@ void typeSignInFields()
     key(QStringLiteral("Return"));
 }
 
+bool connectFromRowMenu(const QPoint &row, const std::function<bool()> &connected, int timeoutMs)
+{
+    return waitFor([&] {
+        click(row, 3);
+        QTest::qWait(400);
+        click(row + kMenuConnect);
+        return waitFor(connected, 5000);
+    }, timeoutMs);
+}
+
+QString accessibleRole(const QJsonObject &node)
+{
+    return node.value(QLatin1String("role")).toString();
+}
+
+QString accessibleName(const QJsonObject &node)
+{
+    return node.value(QLatin1String("name")).toString();
+}
+
+QString accessibleDescription(const QJsonObject &node)
+{
+    return node.value(QLatin1String("description")).toString();
+}
+
+bool accessibleShowing(const QJsonObject &node)
+{
+    return node.value(QLatin1String("states")).toArray().contains(QLatin1String("showing"));
+}
+
 TestPlaces prepareStandIns()
 {
     TestPlaces places;
@@ -308,19 +400,6 @@ bool robotHeld(const QString &runtimeDir, const QString &host, const QString &ro
                                   QStringLiteral("true")},
         &code);
     return code == 99;
-}
-
-QJsonObject accessibilityTree(qint64 pid)
-{
-    QProcess reader;
-    reader.start(QStringLiteral("/usr/bin/python3"),
-                 {cvtest::sourceDir() + QStringLiteral("/tests/support/atspi_dump.py"), QString::number(pid),
-                  QStringLiteral("20")});
-    if (!reader.waitForFinished(40000) || reader.exitCode() != 0) {
-        qWarning("atspi_dump.py: %s", reader.readAllStandardError().constData());
-        return {};
-    }
-    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
 }
 
 } // namespace desktop

@@ -2,9 +2,11 @@
 // Acting on the real program as a person would: xdotool for the mouse and the
 // keyboard, ImageMagick's import for screenshots, all on this test's own X server.
 
+#include <QImage>
 #include <QJsonObject>
 #include <QList>
 #include <QPoint>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -66,13 +68,23 @@ private:
 QList<qint64> childrenOf(qint64 pid);
 bool alive(qint64 pid);
 
+// The runner child of the program `appPid` that holds a robot (a stand-in
+// runner keeps its robot's lock file open); 0 when none does.
+qint64 runnerHolding(qint64 appPid, const QString &runtimeDir, const QString &host, const QString &robotId);
+
+// A region of the screen as it shows now; null when it cannot be taken.
+QImage grab(const QRect &area);
+
+// What a screen reader reads of a process (tests/support/atspi_dump.py): its
+// accessibility tree as JSON, empty when it cannot be read. The program must
+// run with accessibilityEnvironment().
+QJsonObject accessibilityTree(qint64 pid);
+QProcessEnvironment accessibilityEnvironment();
+// The nodes of a tree, depth first, that `match` accepts.
+QList<QJsonObject> accessibleNodes(const QJsonObject &root, const std::function<bool(const QJsonObject &)> &match);
+
 // Polls until the condition holds or the time runs out, keeping events flowing.
 bool waitFor(const std::function<bool()> &condition, int timeoutMs);
-
-// The accessibility tree of the program with this process id, as a screen
-// reader reads it over AT-SPI (tests/support/atspi_dump.py); empty when it
-// cannot be read.
-QJsonObject accessibilityTree(qint64 pid);
 
 // The demo cloud as the whole-program tests use it, and places inside the
 // console window, from its top-left corner.
@@ -97,6 +109,16 @@ bool signedInToDemo(qint64 pid, int timeoutMs = 20000);
 void typeSignIn(const QRect &console);
 // The same with the keyboard alone, from the Workspace field.
 void typeSignInFields();
+
+// Connects a robot from its row's menu, trying again until `connected` holds
+// (the robot list follows a sign-in); false when it never does.
+bool connectFromRowMenu(const QPoint &row, const std::function<bool()> &connected, int timeoutMs = 30000);
+
+// Fields of a node of accessibilityTree().
+QString accessibleRole(const QJsonObject &node);
+QString accessibleName(const QJsonObject &node);
+QString accessibleDescription(const QJsonObject &node);
+bool accessibleShowing(const QJsonObject &node);
 
 // Where a whole-program test keeps things: the stand-ins' runtime folder
 // (their robot lock files) and the screenshots.

@@ -207,6 +207,62 @@ bool activateItem()
     return call(activate).type() == QDBusMessage::ReplyMessage;
 }
 
+namespace {
+
+QByteArray pixmaps(const QDBusArgument &arg)
+{
+    QByteArray out;
+    arg.beginArray();
+    while (!arg.atEnd()) {
+        int w = 0;
+        int h = 0;
+        QByteArray data;
+        arg.beginStructure();
+        arg >> w >> h >> data;
+        arg.endStructure();
+        out += QByteArray::number(w) + 'x' + QByteArray::number(h) + ':' + data;
+    }
+    arg.endArray();
+    return out;
+}
+
+} // namespace
+
+ItemLook itemLook()
+{
+    ItemLook look;
+    QString service;
+    QString path;
+    if (!firstItem(&service, &path))
+        return look;
+    const QVariant status = property(service, path, kItemInterface, QStringLiteral("Status"));
+    const QVariant tip = property(service, path, kItemInterface, QStringLiteral("ToolTip"));
+    const QVariant icon = property(service, path, kItemInterface, QStringLiteral("IconPixmap"));
+    if (!status.isValid() || !tip.isValid() || !icon.isValid())
+        return look;
+    look.status = status.toString();
+    const QDBusArgument t = tip.value<QDBusArgument>();
+    QString iconName;
+    t.beginStructure();
+    t >> iconName;
+    pixmaps(t);
+    t >> look.toolTipTitle >> look.toolTipText;
+    t.endStructure();
+    look.icon = pixmaps(icon.value<QDBusArgument>());
+    look.ok = true;
+    return look;
+}
+
+bool Notifications::invoke(uint id, const QString &action)
+{
+    QDBusMessage click = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
+                                                        QStringLiteral("/org/freedesktop/Notifications"),
+                                                        QStringLiteral("cv.test.Notifications"),
+                                                        QStringLiteral("Invoke"));
+    click << id << action;
+    return call(click).type() == QDBusMessage::ReplyMessage;
+}
+
 Notifications::~Notifications()
 {
     endProcess(m_server);

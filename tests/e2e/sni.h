@@ -60,6 +60,18 @@ bool clickMenuEntry(int id);
 // Calls org.kde.StatusNotifierItem.Activate(0, 0) on the first registered item.
 bool activateItem();
 
+// What the first registered item shows: its Status, its ToolTip's title and
+// description, and its IconPixmap (every size's bytes, one after another).
+struct ItemLook
+{
+    bool ok = false;
+    QString status;
+    QString toolTipTitle;
+    QString toolTipText;
+    QByteArray icon;
+};
+ItemLook itemLook();
+
 // The notifications server: records Notify calls as JSON lines in `logFile`.
 class Notifications
 {
@@ -68,8 +80,11 @@ public:
     explicit Notifications(const QString &logFile, bool markup = false) : m_log(logFile), m_markup(markup) {}
     ~Notifications();
     bool start();
-    // Every notification received so far, each as its JSON object's fields.
+    // Every notification received so far, each as its JSON object's fields
+    // ("id" is the number the server gave it).
     QList<QVariantMap> received() const;
+    // The user clicks the notification: the server sends ActionInvoked(id, action).
+    bool invoke(uint id, const QString &action);
 
 private:
     QString m_log;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -17,12 +18,18 @@
 #include "sni.h"
 #include "testsupport.h"
 
+#include <csignal>
+#include <sys/types.h>
+
 using namespace desktop;
 
 namespace {
 
 // The title bar's close button, from the console's top-right corner.
 const QPoint kCloseFromTopRight(-27, 28);
+// From one robot row to the next; the demo workspace's second robot.
+const QPoint kNextRobotRow(0, 31);
+const QString kOrderSync = QStringLiteral("6f1c2a3e-4b5d-4e6f-8a7b-1c2d3e4f5a02");
 
 } // namespace
 
@@ -89,6 +96,8 @@ private slots:
     void panelAfterTheProgramAtLogin()
     {
         m_app = new QProcess(this);
+        // Read by a screen reader too, as the robot's log on display is below.
+        m_app->setProcessEnvironment(accessibilityEnvironment());
         m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_app->start(program(), {QStringLiteral("--auto-start")});
         QVERIFY(m_app->waitForStarted());
@@ -119,11 +128,14 @@ private slots:
                                    QStringLiteral("_Open"), QStringLiteral("_Quit")}));
         const sni::MenuNode *settings = root.find(QStringLiteral("Settings"));
         QVERIFY(settings);
-        QCOMPARE(settings->children.size(), 2);
+        QCOMPARE(settings->children.size(), 4);
         QCOMPARE(settings->children.at(0).label(), QStringLiteral("_Auto-Start"));
         QCOMPARE(settings->children.at(1).label(), QStringLiteral("_Do not Auto-Start"));
-        for (const sni::MenuNode &n : settings->children)
-            QCOMPARE(n.properties.value(QStringLiteral("toggle-type")).toString(), QStringLiteral("checkmark"));
+        QCOMPARE(settings->children.at(3).label(), QStringLiteral("Notify when a robot disconnects"));
+        for (int i : {0, 1, 3})
+            QCOMPARE(settings->children.at(i).properties.value(QStringLiteral("toggle-type")).toString(),
+                     QStringLiteral("checkmark"));
+        QCOMPARE(settings->children.at(3).toggleState(), 1);
 
         // No entry yet: "Do not Auto-Start" carries the mark.
         const QString entry = platform::autoStartFilePath(QStringLiteral("carrowvane-tray"));
@@ -166,12 +178,7 @@ private slots:
 
         // The robot list follows the sign-in: try the row's menu until it connects.
         const QPoint row = c.topLeft() + kFirstRobotRow;
-        QVERIFY(waitFor([&] {
-            click(row, 3);
-            QTest::qWait(400);
-            click(row + kMenuConnect);
-            return waitFor([this] { return robotHeld(kInvoiceBot); }, 5000);
-        }, 30000));
+        QVERIFY(connectFromRowMenu(row, [this] { return robotHeld(kInvoiceBot); }));
 
         QVERIFY(waitFor([this] { return !m_notes->received().isEmpty(); }, 15000));
         const QList<QVariantMap> notes = m_notes->received();
@@ -196,6 +203,84 @@ private slots:
         closeConsole();
         QVERIFY(sni::clickMenuEntry(entryId(QStringLiteral("_Open"))));
         QVERIFY(waitFor([this] { return consoleWindow() != 0; }, 10000));
+    }
+
+    void aDroppedRobotIsTold()
+    {
+        // A second robot connects: the row under the first one.
+        const QPoint second = console().topLeft() + kFirstRobotRow + kNextRobotRow;
+        QVERIFY(connectFromRowMenu(second, [this] { return robotHeld(kOrderSync); }));
+
+        // Hidden, as it mostly is: nothing on screen tells of the drop but the tray.
+        closeConsole();
+        const QString connected = QStringLiteral("Carrowvane\n2 robots connected");
+        sni::ItemLook before;
+        QVERIFY(waitFor([&] {
+            before = sni::itemLook();
+            return before.ok && before.status == QLatin1String("Active") && before.toolTipTitle == connected;
+        }, 20000));
+        QVERIFY(!before.icon.isEmpty());
+
+        const qint64 runner = runnerHolding(m_app->processId(), m_runtimeDir, kHost, kInvoiceBot);
+        QVERIFY(runner);
+        const qsizetype notesBefore = m_notes->received().size();
+        QCOMPARE(::kill(pid_t(runner), SIGKILL), 0);
+
+        // One notification naming the robot and its workspace, to be clicked.
+        QVariantMap note;
+        QVERIFY(waitFor([&] {
+            const QList<QVariantMap> all = m_notes->received();
+            if (all.size() > notesBefore)
+                note = all.last();
+            return !note.isEmpty();
+        }, 20000));
+        QCOMPARE(note.value(QStringLiteral("summary")).toString(), QStringLiteral("Robot disconnected"));
+        const QString body = note.value(QStringLiteral("body")).toString();
+        QCOMPARE(body.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Invoice Bot in Acme"));
+        QVERIFY(note.value(QStringLiteral("actions")).toStringList().contains(QStringLiteral("default")));
+        const sni::ItemLook dropped = sni::itemLook();
+        QCOMPARE(dropped.status, QStringLiteral("NeedsAttention"));
+        QVERIFY(dropped.icon != before.icon);
+        shot(QStringLiteral("dbus-tray-robot-dropped.png"));
+
+        // Once the notification's time is over the tool tip counts the robot; the icon still asks.
+        sni::ItemLook after;
+        const QString tip = QStringLiteral("Carrowvane\n1 robot connected %1 1 disconnected").arg(QChar(0x00B7));
+        QVERIFY2(waitFor([&] { after = sni::itemLook(); return after.toolTipTitle == tip; }, 30000),
+                 qPrintable(after.toolTipTitle));
+        QCOMPARE(after.icon, dropped.icon);
+
+        // The user disconnects the other robot in the console, whose page is
+        // that robot's: nothing is notified, the drop still asks.
+        QVERIFY(sni::activateItem());
+        QVERIFY(waitFor([this] { return consoleWindow() != 0; }, 10000));
+        const QPoint otherRow = console().topLeft() + kFirstRobotRow + kNextRobotRow;
+        click(otherRow, 3);
+        QTest::qWait(400);
+        click(otherRow + kMenuDisconnect);
+        QVERIFY(waitFor([this] { return !robotHeld(kOrderSync); }, 10000));
+        const QString none = QStringLiteral("Carrowvane\nNo robots connected %1 1 disconnected").arg(QChar(0x00B7));
+        QVERIFY2(waitFor([&] { after = sni::itemLook(); return after.toolTipTitle == none; }, 10000),
+                 qPrintable(after.toolTipTitle));
+        QCOMPARE(after.icon, dropped.icon);
+        closeConsole();
+        QCOMPARE(m_notes->received().size(), notesBefore + 1);
+
+        // A click on the notification opens the console on the dropped robot's
+        // log: seen, the icon is calm again.
+        QVERIFY(m_notes->invoke(note.value(QStringLiteral("id")).toUInt(), QStringLiteral("default")));
+        QVERIFY(waitFor([this] { return consoleWindow() != 0; }, 10000));
+        QVERIFY2(waitFor([this] {
+            return !accessibleNodes(accessibilityTree(m_app->processId()), [](const QJsonObject &n) {
+                        return accessibleRole(n) == QLatin1String("text")
+                            && accessibleName(n) == QLatin1String("Invoice Bot") && accessibleShowing(n);
+                    }).isEmpty();
+        }, 20000), "the console does not show the dropped robot's log");
+        QVERIFY(waitFor([&] {
+            const sni::ItemLook calm = sni::itemLook();
+            return calm.icon == before.icon && calm.status == QLatin1String("Active");
+        }, 10000));
+        shot(QStringLiteral("dbus-tray-robot-log-after-drop.png"));
     }
 
     void quitFromTheMenuEndsEverything()

@@ -23,7 +23,8 @@ namespace {
 
 QProcessEnvironment german()
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // (what a screen reader needs, too)
+    QProcessEnvironment env = accessibilityEnvironment();
     env.remove(QStringLiteral("LANGUAGE"));
     env.remove(QStringLiteral("LC_ALL"));
     env.remove(QStringLiteral("LC_MESSAGES"));
@@ -83,9 +84,7 @@ private slots:
     {
         m_app = new QProcess(this);
         m_app->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QProcessEnvironment env = german();
-        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        m_app->setProcessEnvironment(env);
+        m_app->setProcessEnvironment(german());
         m_app->start(program());
         QVERIFY(m_app->waitForStarted());
         QVERIFY2(waitFor([] { return !sni::registeredItems().isEmpty(); }, 30000),
@@ -101,9 +100,10 @@ private slots:
                                    QStringLiteral("_Beenden")}));
         const sni::MenuNode *settings = root.find(QStringLiteral("Einstellungen"));
         QVERIFY(settings);
-        QCOMPARE(settings->children.size(), 2);
+        QCOMPARE(settings->children.size(), 4);   // with a separator before the last
         QCOMPARE(settings->children.at(0).label(), QStringLiteral("_Autostart"));
         QCOMPARE(settings->children.at(1).label(), QStringLiteral("Nicht automatisch _starten"));
+        QCOMPARE(settings->children.at(3).label(), QStringLiteral("Benachrichtigen, wenn ein Roboter getrennt wird"));
     }
 
     void consoleControlsAreGerman()

@@ -444,6 +444,18 @@ void TestTranslations::walk(Walker &walker, const std::function<void(Tray &)> &a
     QTRY_VERIFY(console->pages()->logPage() && console->pages()->logPage()->isVisible());
     walker.window(console);
     walker.model(tree->model());
+    // The tray's tool tip, and the notifications of robots that drop.
+    QTRY_VERIFY(tray.glance()->toolTip().contains(QLatin1Char('\n')));
+    walker.add(tray.glance()->toolTip(), QStringLiteral("the tray's tool tip"));
+    const TrayGlance::Drop drop{ws, QStringLiteral("r1"), QStringLiteral("Alpha"), QStringLiteral("Acme"), QString()};
+    const TrayGlance::Drop elsewhere{nullptr, QStringLiteral("r9"), QStringLiteral("Omega"), QStringLiteral("Other"),
+                                     QString()};
+    for (const QList<TrayGlance::Drop> &drops : {QList<TrayGlance::Drop>{drop}, QList<TrayGlance::Drop>(5, drop),
+                                                 QList<TrayGlance::Drop>{drop, elsewhere}}) {
+        const TrayGlance::Notification note = TrayGlance::notification(drops);
+        walker.add(note.title, QStringLiteral("a notification's title"));
+        walker.add(note.text, QStringLiteral("a notification's text"));
+    }
     if (atSignedIn)
         atSignedIn(tray);
 
@@ -579,7 +591,7 @@ void TestTranslations::germanShowsNoEnglish()
                               QStringLiteral("OfflinePage"),  QStringLiteral("LogPage"), QStringLiteral("LogView"),
                               QStringLiteral("RobotListModel"), QStringLiteral("RobotTree"),
                               QStringLiteral("SignInPage"),   QStringLiteral("StatusDialog"),
-                              QStringLiteral("Titlebar"),     QStringLiteral("Tray"),
+                              QStringLiteral("Titlebar"),     QStringLiteral("Tray"), QStringLiteral("TrayGlance"),
                               QStringLiteral("WorkspaceSession"), QStringLiteral("WorkspaceStrip")};
     for (const QString &context : reached)
         QVERIFY2(contextsSeen.contains(context), qPrintable(context + QStringLiteral(" was not seen in German")));

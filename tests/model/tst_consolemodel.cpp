@@ -106,6 +106,10 @@ private slots:
     void connectAllThenDisconnectAllForgetsEveryRobot();
     void runnerEndingDisconnects_data();
     void runnerEndingDisconnects();
+    void usersOwnEndsAreNoDrops_data();
+    void usersOwnEndsAreNoDrops();
+    void aDropOnDisplayIsSeenAsItHappens_data();
+    void aDropOnDisplayIsSeenAsItHappens();
     void quittingForgetsNothing();
     void lockModeOfferedAndApplied();
     void signOutKeepsTheFormAndEndsEverything();
@@ -455,11 +459,123 @@ void TestConsoleModel::runnerEndingDisconnects()
         QCOMPARE(r->state(), RobotState::Connecting);
     else
         QVERIFY(waitState(r, RobotState::Connected));
+    const QString before = r->log().isEmpty() ? QString() : r->log().line(r->log().size() - 1);
+    QSignalSpy drops(ws, &WorkspaceSession::robotDropped);
     r->runner()->process()->kill();
     QVERIFY(waitState(r, RobotState::Offline));
     QCOMPARE(ws->rememberedRobots(), QList<QString>({"r2"}));
     QCOMPARE(storedRobots(), QList<QString>({"r2"}));
-    QVERIFY(r->log().isEmpty());
+    if (whileConnecting) {
+        // No connection was lost: nothing to tell.
+        QVERIFY(r->log().isEmpty());
+        QCOMPARE(drops.size(), 0);
+        QVERIFY(!r->needsAttention());
+        return;
+    }
+    // A drop: the log stays and says what happened; the robot wants attention.
+    QCOMPARE(drops.size(), 1);
+    QCOMPARE(drops.at(0).at(0).value<RobotConnection *>(), r);
+    QVERIFY(r->hasDropped());
+    QVERIFY(r->needsAttention());
+    QVERIFY(!r->log().isEmpty());
+    if (!before.isEmpty())
+        QCOMPARE(r->log().line(r->log().size() - 2), before);
+    QVERIFY2(r->log().line(r->log().size() - 1).contains(" ERROR Disconnected: the robot runner stopped"),
+             qPrintable(r->log().line(r->log().size() - 1)));
+
+    // Seen in the console on screen, then connected again: the attention goes, the log goes on.
+    ws->selectRobot("r1");
+    QVERIFY(r->needsAttention());   // the console is not on screen
+    model->setOnScreen(true);
+    QVERIFY(!r->needsAttention());
+    QVERIFY(r->hasDropped());
+    ws->connectRobot("r1");
+    QVERIFY(waitState(r, RobotState::Connected));
+    QVERIFY(!r->hasDropped());
+    QVERIFY(r->log().lines().join('\n').contains("Disconnected: the robot runner stopped"));
+}
+
+void TestConsoleModel::usersOwnEndsAreNoDrops_data()
+{
+    QTest::addColumn<QString>("how");
+    for (const char *how : {"disconnect", "disconnect all", "restart", "sign out", "remove", "quit"})
+        QTest::newRow(how) << QString::fromLatin1(how);
+}
+
+void TestConsoleModel::usersOwnEndsAreNoDrops()
+{
+    QFETCH(QString, how);
+    model->restore(false);
+    WorkspaceSession *ws = model->current();
+    QVERIFY(signIn(ws));
+    ws->connectRobot("r1");
+    RobotConnection *r = ws->robot("r1");
+    QVERIFY(waitState(r, RobotState::Connected));
+    const qint64 pid = r->runner()->process()->processId();
+    QSignalSpy drops(ws, &WorkspaceSession::robotDropped);
+    QSignalSpy attention(r, &RobotConnection::attentionChanged);
+
+    if (how == "disconnect")
+        ws->disconnectRobot("r1");
+    else if (how == "disconnect all")
+        ws->disconnectAll();
+    else if (how == "restart")
+        ws->restartRobot("r1");
+    else if (how == "sign out")
+        ws->signOut();
+    else if (how == "remove")
+        model->removeWorkspace(ws);
+    else
+        model->endAll();
+    // The runner is gone, and with it every chance of a late word from it.
+    QTRY_VERIFY_WITH_TIMEOUT(!cvtest::childProcesses("carrowvane-runner").contains(pid), 20000);
+    QCoreApplication::processEvents();
+    QCOMPARE(drops.size(), 0);
+    QCOMPARE(attention.size(), 0);
+}
+
+void TestConsoleModel::aDropOnDisplayIsSeenAsItHappens_data()
+{
+    QTest::addColumn<bool>("onScreen");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("wantsAttention");
+    QTest::newRow("its log on screen") << true << "r1" << false;
+    QTest::newRow("another log on screen") << true << "r2" << true;
+    QTest::newRow("its log, console away") << false << "r1" << true;
+}
+
+void TestConsoleModel::aDropOnDisplayIsSeenAsItHappens()
+{
+    QFETCH(bool, onScreen);
+    QFETCH(QString, shown);
+    QFETCH(bool, wantsAttention);
+    model->restore(false);
+    WorkspaceSession *ws = model->current();
+    QVERIFY(signIn(ws));
+    for (const char *id : {"r1", "r2"}) {
+        ws->connectRobot(id);
+        QVERIFY(waitState(ws->robot(id), RobotState::Connected));
+    }
+    ws->selectRobot(shown);
+    model->setOnScreen(onScreen);
+    RobotConnection *r = ws->robot("r1");
+    QSignalSpy attention(r, &RobotConnection::attentionChanged);
+    QSignalSpy drops(ws, &WorkspaceSession::robotDropped);
+
+    r->runner()->process()->kill();
+    QVERIFY(waitState(r, RobotState::Offline));
+    // Told either way; wanted attention only when not before the user's eyes,
+    // and never wanted for an instant and dropped again.
+    QCOMPARE(drops.size(), 1);
+    QVERIFY(r->hasDropped());
+    QCOMPARE(r->needsAttention(), wantsAttention);
+    QCOMPARE(attention.size(), wantsAttention ? 1 : 0);
+    if (!wantsAttention)
+        return;
+    ws->selectRobot("r1");
+    model->setOnScreen(true);
+    QVERIFY(!r->needsAttention());
+    QCOMPARE(attention.size(), 2);
 }
 
 void TestConsoleModel::quittingForgetsNothing()

@@ -58,6 +58,15 @@ const ImageEntry kImages[] = {
     {":/images/close_icon_24x24.png", "png", 24, 24},
 };
 
+// The tray icon of each state, at each size a tray asks for and twice those.
+const char *const kTrayLooks[] = {"signed-out", "signed-in", "connecting", "attention"};
+const int kTraySizes[] = {16, 22, 24, 32, 44, 48, 64, 128};
+
+QString trayIconPath(const char *look, int size)
+{
+    return QStringLiteral(":/images/tray/%1-%2.png").arg(QLatin1String(look)).arg(size);
+}
+
 const char kDesktopPath[] = ":/resources/carrowvane.desktop";
 
 QStringList expectedEntries()
@@ -65,6 +74,10 @@ QStringList expectedEntries()
     QStringList all;
     for (const ImageEntry &e : kImages)
         all << QString::fromLatin1(e.path);
+    for (const char *look : kTrayLooks) {
+        for (int size : kTraySizes)
+            all << trayIconPath(look, size);
+    }
     for (const QString &style : kFontStyles)
         all << QStringLiteral(":/fonts/Poppins-%1.ttf").arg(style);
     all << QStringLiteral(":/fonts/OFL.txt") << QString::fromLatin1(kDesktopPath);
@@ -161,6 +174,12 @@ void TestResources::images_data()
     QTest::addColumn<QSize>("size");
     for (const ImageEntry &e : kImages)
         QTest::newRow(e.path) << QString::fromLatin1(e.path) << QByteArray(e.format) << QSize(e.width, e.height);
+    for (const char *look : kTrayLooks) {
+        for (int size : kTraySizes) {
+            const QString path = trayIconPath(look, size);
+            QTest::newRow(qPrintable(path)) << path << QByteArray("png") << QSize(size, size);
+        }
+    }
 }
 
 void TestResources::images()

@@ -34,6 +34,8 @@ private slots:
     void storedFile();
     void saveKeepsTheRestOfTheFile();
     void savedAtTheEnd();
+    void notifyDisconnectsOnUnlessStoredOff_data();
+    void notifyDisconnectsOnUnlessStoredOff();
 };
 
 void TestWindowSettings::storedFile_data()
@@ -116,12 +118,36 @@ void TestWindowSettings::savedAtTheEnd()
         WindowSettings settings;
         settings.setPosition(QPoint(30, -7));
         settings.setMaximized(true);
+        settings.setNotifyDisconnects(false);
         QVERIFY(!QFile::exists(iniPath()));   // nothing until a save
     }
     const WindowSettings next;
     QCOMPARE(next.position(), std::optional<QPoint>(QPoint(30, -7)));
     QVERIFY(next.maximized());
+    QVERIFY(!next.notifyDisconnects());
     QCOMPARE(next.size(), std::optional<QSize>());
+}
+
+void TestWindowSettings::notifyDisconnectsOnUnlessStoredOff_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("notify");
+    QTest::newRow("no file") << QByteArray() << true;
+    QTest::newRow("other keys only") << QByteArray("[General]\nx=1\n") << true;
+    QTest::newRow("false") << QByteArray("[General]\nx=2\nnotifyDisconnects=false\n") << false;
+    QTest::newRow("0") << QByteArray("[General]\nx=3\nnotifyDisconnects=0\n") << false;
+    QTest::newRow("true") << QByteArray("[General]\nx=4\nnotifyDisconnects=true\n") << true;
+    QTest::newRow("another section's") << QByteArray("[Other]\nnotifyDisconnects=false\n") << true;
+}
+
+void TestWindowSettings::notifyDisconnectsOnUnlessStoredOff()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, notify);
+    if (!ini.isEmpty())
+        QVERIFY(cvtest::writeFile(iniPath(), ini));
+    const WindowSettings settings;
+    QCOMPARE(settings.notifyDisconnects(), notify);
 }
 
 QTEST_GUILESS_MAIN(TestWindowSettings)

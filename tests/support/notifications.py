@@ -2,7 +2,9 @@
 # A desktop notifications server (org.freedesktop.Notifications) for the tests:
 # it records every Notify call as one JSON line in the file given as the first
 # argument, and answers as a real server would; with "--markup" as the second
-# argument it says it reads markup in bodies. Run with Debian's /usr/bin/python3.
+# argument it says it reads markup in bodies. A test clicks a notification by
+# calling cv.test.Notifications.Invoke(id, action), which sends ActionInvoked
+# as the server would. Run with Debian's /usr/bin/python3.
 import json
 import sys
 
@@ -29,6 +31,7 @@ class Server(dbus.service.Object):
             "app_name": str(app_name), "replaces_id": int(replaces_id), "app_icon": str(app_icon),
             "summary": str(summary), "body": str(body), "actions": [str(a) for a in actions],
             "hints": sorted(str(k) for k in hints.keys()), "timeout": int(timeout),
+            "id": self.last_id,
         }
         with open(self.log, "a", encoding="utf-8") as f:
             f.write(json.dumps(record) + "\n")
@@ -49,6 +52,14 @@ class Server(dbus.service.Object):
     @dbus.service.signal(NAME, signature="uu")
     def NotificationClosed(self, nid, reason):
         pass
+
+    @dbus.service.signal(NAME, signature="us")
+    def ActionInvoked(self, nid, action):
+        pass
+
+    @dbus.service.method("cv.test.Notifications", in_signature="us", out_signature="")
+    def Invoke(self, nid, action):
+        self.ActionInvoked(nid, action)
 
 
 def main():

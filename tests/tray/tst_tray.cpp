@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -25,6 +26,8 @@
 #include "status/statusdialog.h"
 #include "testsupport.h"
 #include "tray/tray.h"
+#include "model/consolemodel.h"
+#include "settings/windowsettings.h"
 
 using namespace cvtest;
 
@@ -58,6 +61,7 @@ private slots:
     void iconActivation_data();
     void iconActivation();
     void openShowsTheConsole();
+    void consoleIsLookedAtOnlyWhileActive();
     void connectedShowsABalloon();
     void getLogsOpensTheLogsFolder();
     void quitEndsTheEventLoop();
@@ -106,7 +110,19 @@ void TestTray::menuAndIcon()
     QMenu *settings = menu->actions().first()->menu();
     QVERIFY(settings);
     QCOMPARE(settings->title(), QStringLiteral("Settings"));
-    QCOMPARE(texts(settings->actions()), (QStringList{"&Auto-Start", "&Do not Auto-Start"}));
+    QCOMPARE(texts(settings->actions()),
+             (QStringList{"&Auto-Start", "&Do not Auto-Start", "--", "Notify when a robot disconnects"}));
+    QCOMPARE(settings->actions().at(3), tray.notifyMenuAction());
+    // On unless tray.ini says otherwise; the choice is stored at once.
+    QVERIFY(tray.notifyMenuAction()->isCheckable());
+    QVERIFY(tray.notifyMenuAction()->isChecked());
+    QVERIFY(tray.glance()->notifiesDrops());
+    tray.notifyMenuAction()->trigger();
+    QVERIFY(!tray.glance()->notifiesDrops());
+    QCOMPARE(QSettings(WindowSettings::defaultFileName(), QSettings::IniFormat).value("notifyDisconnects").toBool(),
+             false);
+    tray.notifyMenuAction()->trigger();
+    QVERIFY(tray.glance()->notifiesDrops());
 
     QCOMPARE(settings->actions().at(0), tray.autoStartMenuAction());
     QCOMPARE(settings->actions().at(1), tray.noAutoStartMenuAction());
@@ -129,7 +145,10 @@ void TestTray::menuAndIcon()
     QVERIFY(!icons->isVisible());
     QVERIFY(!tray.trayIcon()->icon().isNull());
     QVERIFY(!tray.windowIcon().isNull());
-    QCOMPARE(tray.trayIcon()->toolTip(), QStringLiteral("Carrowvane"));
+    // The product's name, then what the robots are doing.
+    QCOMPARE(tray.trayIcon()->toolTip(), QStringLiteral("Carrowvane\nNot signed in"));
+    QCOMPARE(tray.trayIcon()->icon().pixmap(22).toImage(),
+             Tray::lookIcon(TrayGlance::Look::SignedOut).pixmap(22).toImage());
     QVERIFY(tray.trayIcon()->isVisible());
 }
 
@@ -328,6 +347,28 @@ void TestTray::openShowsTheConsole()
     tray.open();
     QVERIFY(tray.console()->isVisible());
     QVERIFY(!tray.isVisible());
+}
+
+void TestTray::consoleIsLookedAtOnlyWhileActive()
+{
+    Tray tray;
+    tray.open();
+    QVERIFY(QTest::qWaitForWindowActive(tray.console()));
+    QVERIFY(tray.consoleModel()->isOnScreen());
+
+    // Shown but behind another window: not looked at.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(tray.console()->isVisible());
+    QVERIFY(!tray.consoleModel()->isOnScreen());
+
+    tray.open();
+    QVERIFY(QTest::qWaitForWindowActive(tray.console()));
+    QVERIFY(tray.consoleModel()->isOnScreen());
+    tray.console()->hide();
+    QVERIFY(!tray.consoleModel()->isOnScreen());
 }
 
 void TestTray::connectedShowsABalloon()

@@ -3,11 +3,13 @@
 
 #include "widgets/button.h"
 #include "widgets/grip.h"
+#include "widgets/resourceimage.h"
 #include "settings/windowsettings.h"
 #include "testsupport.h"
 #include "widgets/titlebar.h"
 #include "widgets/windowplace.h"
 
+#include <QDirIterator>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -84,6 +86,7 @@ private slots:
     void cleanup() { clearSettings(); }
 
     void titlebarForm();
+    void resourcePixmaps();
     void geometryRestore_data();
     void geometryRestore();
     void firstPlace_data();
@@ -143,6 +146,28 @@ void TestChrome::titlebarForm()
     // Building the caption writes nothing.
     QVERIFY(settings.sync());
     QVERIFY(!QFile::exists(settings.fileName()));
+}
+
+void TestChrome::resourcePixmaps()
+{
+    // Every picture of the bundle, read past the plugins, is the picture Qt's
+    // own loader makes of the file.
+    int pngs = 0;
+    for (QDirIterator it(QStringLiteral(":/images")); it.hasNext();) {
+        const QString path = it.next();
+        if (!path.endsWith(QLatin1String(".png")))
+            continue;
+        ++pngs;
+        const QImage expected = QPixmap(path).toImage();
+        const QImage read = resourcePixmap(path).toImage();
+        QVERIFY2(!expected.isNull() && !read.isNull(), qPrintable(path));
+        QCOMPARE(read, expected);
+    }
+    QVERIFY(pngs >= 5);
+    // Missing, or not a PNG: nothing, and no crash.
+    QVERIFY(resourcePixmap(QStringLiteral(":/images/no-such-picture.png")).isNull());
+    QVERIFY(resourcePixmap(QStringLiteral(":/images/loading.gif")).isNull());
+    QVERIFY(resourcePixmap(QString()).isNull());
 }
 
 void TestChrome::geometryRestore_data()
