@@ -498,7 +498,13 @@ void TestRobots::runnerEndingMakesTheRowOffline()
     QVERIFY(!ct::offers(tree, "r1", "Disconnect"));
     QVERIFY(!looksConnected(tree, "r1"));
     QVERIFY(!ct::rowIndex(tree, "r1").data(TreeRole::Connecting).toBool());
-    QCOMPARE(c.shownKind(), PageArea::Page::NoRobots);
+    if (connected) {
+        // A connected robot that dropped keeps its log on display, saying so.
+        QCOMPARE(c.shownKind(), PageArea::Page::Log);
+        QTRY_VERIFY(ct::lastLine(c.logPage()->view()).contains(QStringLiteral("ERROR Disconnected")));
+    } else {
+        QCOMPARE(c.shownKind(), PageArea::Page::NoRobots);
+    }
 }
 
 void TestRobots::oneAlreadyConnectedNoticeAtATime()
