@@ -15,8 +15,9 @@
 
 namespace {
 
-constexpr QLatin1String kAlreadyConnectedTitle("Robot Connection");
-constexpr QLatin1String kAlreadyConnectedText(
+const char *const kAlreadyConnectedTitle = QT_TRANSLATE_NOOP("ProcHandler", "Robot Connection");
+const char *const kAlreadyConnectedText = QT_TRANSLATE_NOOP(
+    "ProcHandler",
     "The robot you're attempting to connect is already connected. Please disconnect it first, "
     "or use the Admin Console's 'Robots' screen to remotely force a disconnection before "
     "trying again.");
@@ -138,7 +139,7 @@ void ProcHandler::readLines()
             m_cutting = last != '\n';
             qDebug("Output dropped while waiting for an answer");
             emit receivedLog(nowText(), QStringLiteral("warning"),
-                             QStringLiteral("Output dropped while waiting for an answer: more than %1 MiB")
+                             tr("Output dropped while waiting for an answer: more than %1 MiB")
                                  .arg(kMaxLineLength / (1024 * 1024)));
         }
         return;
@@ -206,7 +207,7 @@ void ProcHandler::readLines()
         } else if (status == QLatin1String("already_connected")) {
             if (m_notice) {
                 const NoticeFn notice = m_notice;   // the callback may replace it
-                notice(NoticeKind::Warning, kAlreadyConnectedTitle, kAlreadyConnectedText);
+                notice(NoticeKind::Warning, tr(kAlreadyConnectedTitle), tr(kAlreadyConnectedText));
             } else {
                 qDebug("Robot already connected; no notice handler set");
             }
@@ -362,7 +363,7 @@ void ProcHandler::noteCutLine()
 {
     qDebug("Output line longer than %lld bytes: cut", static_cast<long long>(kMaxLineLength));
     emit receivedLog(nowText(), QStringLiteral("warning"),
-                     QStringLiteral("A line of output longer than %1 MiB was cut; the rest of it was dropped")
+                     tr("A line of output longer than %1 MiB was cut; the rest of it was dropped")
                          .arg(kMaxLineLength / (1024 * 1024)));
 }
 

@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 
 #include <QCommandLineOption>
+#include <QCoreApplication>
 #include <QCommandLineParser>
 
 #include "version.h"
@@ -33,9 +34,10 @@ const QStringList &qtSwitches()
 void addQtOptions(QCommandLineParser &parser, bool shown)
 {
     const QCommandLineOption::Flags flags = shown ? QCommandLineOption::Flags() : QCommandLineOption::HiddenFromHelp;
-    const QString description = QStringLiteral("Qt option, see the Qt documentation.");
+    const QString description = QCoreApplication::translate("CommandLine", "Qt option, see the Qt documentation.");
     for (const QString &name : qtOptionsWithValue()) {
-        QCommandLineOption option(name, description, QStringLiteral("value"));
+        //: Stands for what follows an option on the command line: "-style <value>"
+        QCommandLineOption option(name, description, QCoreApplication::translate("CommandLine", "value"));
         option.setFlags(flags);
         parser.addOption(option);
     }
@@ -61,7 +63,7 @@ QString printable(QString text)
 
 QString usageHint()
 {
-    return QStringLiteral("Try '%1 --help' for more information.").arg(programName);
+    return QCoreApplication::translate("CommandLine", "Try '%1 --help' for more information.").arg(programName);
 }
 
 } // namespace
@@ -85,12 +87,12 @@ struct Parser {
         // Qt's options are single-dash words ("-platform xcb"); read every
         // option that way so that they are recognised, and "-h"/"-v" still work.
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        parser.setApplicationDescription(QStringLiteral(
+        parser.setApplicationDescription(QCoreApplication::translate("CommandLine",
             "Carrowvane Tray: the notification-area companion of Carrowvane robotic process automation.\n"
             "Sign in to cloud workspaces, connect their robots and follow their logs."));
         parser.addOption(QCommandLineOption(QStringLiteral("auto-start"),
-            QStringLiteral("Sign in to the stored workspaces and reconnect their robots, as at login. "
-                           "Only counts as the first argument.")));
+            QCoreApplication::translate("CommandLine", "Sign in to the stored workspaces and reconnect their robots, as at login. "
+                                        "Only counts as the first argument.")));
         addQtOptions(parser, showQtOptions);
     }
 
@@ -100,6 +102,13 @@ struct Parser {
         // the name is fixed anyway, whatever path started it.
         QString text = parser.helpText();
         text.replace(QStringLiteral("<executable_name>"), programName);
+        // With one (for the translations) it names the path that started it.
+        if (QCoreApplication::instance()) {
+            const QString started = QCoreApplication::arguments().value(0);
+            const qsizetype at = started.isEmpty() ? -1 : text.indexOf(started);
+            if (at >= 0)
+                text.replace(at, started.size(), programName);
+        }
         return text;
     }
 };
@@ -141,7 +150,8 @@ CommandLine parseCommandLine(const QStringList &arguments)
         const QString first = printable(p.parser.positionalArguments().constFirst());
         result.action = CommandLine::Action::Fail;
         result.exitCode = 2;
-        result.text = programName + QStringLiteral(": Unexpected argument '") + first + QStringLiteral("'.\n")
+        result.text = programName + QStringLiteral(": ")
+                      + QCoreApplication::translate("CommandLine", "Unexpected argument '%1'.").arg(first) + QLatin1Char('\n')
                       + usageHint() + QLatin1Char('\n');
         return result;
     }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/commandline.h"
+#include "i18n/translations.h"
 #include "app/instanceguard.h"
 #include "app/launchchannel.h"
 #include "tray/tray.h"
@@ -49,8 +50,13 @@ int main(int argc, char *argv[])
         QStringList arguments;
         for (int i = 0; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);
-        const CommandLine commandLine = parseCommandLine(arguments);
+        CommandLine commandLine = parseCommandLine(arguments);
         if (commandLine.action != CommandLine::Action::Run) {
+            // Only an answer on the terminal pays for the translations: read
+            // again with them, in the user's language.
+            QCoreApplication core(argc, argv);
+            translations::install(&core);
+            commandLine = parseCommandLine(arguments);
             std::FILE *out = commandLine.action == CommandLine::Action::Fail ? stderr : stdout;
             std::fputs(commandLine.text.toLocal8Bit().constData(), out);
             return commandLine.exitCode;
@@ -73,6 +79,8 @@ int main(int argc, char *argv[])
     int result = 0;
     {
         QApplication app(argc, argv);
+        // Before the first window: every text is read in the user's language.
+        translations::install(&app);
         // Ties the windows to the installed desktop entry and icon.
         QGuiApplication::setDesktopFileName(QStringLiteral(CV_DESKTOP_ID));
         LaunchChannel launches(guard.userBaseKey());

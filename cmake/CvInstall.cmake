@@ -31,6 +31,17 @@ if(UNIX AND NOT APPLE)
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo COMPONENT tray)
   install(DIRECTORY ${_cv_linux}/icons/hicolor
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons COMPONENT tray)
+  # The program reads its translations from its own resources; these copies are
+  # where the metainfo's <translation type="qt"> lets software centres find
+  # which languages it speaks.
+  if(TARGET cv_i18n)
+    get_target_property(_cv_qm_dir cv_i18n BINARY_DIR)
+    foreach(_cv_ts ${CV_TS_FILES})
+      get_filename_component(_cv_qm ${_cv_ts} NAME_WLE)
+      install(FILES ${_cv_qm_dir}/${_cv_qm}.qm
+              DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/carrowvane/translations COMPONENT tray)
+    endforeach()
+  endif()
 
   # The manual page and the changelog go in compressed as Debian wants them:
   # gzip -9, without a name or a time stamp, so the packages are reproducible.

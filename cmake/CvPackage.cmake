@@ -26,8 +26,9 @@ set(CPACK_DEBIAN_TRAY_PACKAGE_NAME ${CV_PACKAGE_NAME})
 # (libqt6gui6 only recommends it).
 set(CPACK_DEBIAN_TRAY_PACKAGE_DEPENDS "qt6-qpa-plugins")
 # In a Wayland session the program is a native Wayland client with it, and
-# goes through XWayland without it.
-set(CPACK_DEBIAN_TRAY_PACKAGE_RECOMMENDS "qt6-wayland")
+# goes through XWayland without it. Qt's own translations give the standard
+# dialogs and the command line's help the language of the program's own texts.
+set(CPACK_DEBIAN_TRAY_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
 set(CPACK_COMPONENT_TRAY_DESCRIPTION "notification-area companion of Carrowvane automation robots\n\
 Carrowvane Tray lives in the desktop's notification area. Its console\n\
 window adds Carrowvane cloud workspaces, signs in to them, lists their\n\

@@ -37,11 +37,6 @@ QFont embeddedFont(const QString &resource)
     return family.isEmpty() ? QFont() : QFont(family);
 }
 
-constexpr QLatin1String kLockTitle("Lock Mode");
-constexpr QLatin1String kLockOnText(
-    "The robot has to be restarted in order to enable lock mode. Do you want to restart now?");
-constexpr QLatin1String kLockOffText(
-    "The robot has to be restarted in order to disable lock mode. Do you want to restart now?");
 
 } // namespace
 
@@ -112,8 +107,9 @@ ConnectDialog::ConnectDialog(ConsoleModel *model, WindowSettings *settings, QWid
     connect(m_pages, &PageArea::pageChanged, m_keyboard.get(), &ConsoleKeyboard::pageChanged);
     connect(m_pages, &PageArea::notFound, this, [this](const QString &text) {
         // The text in the sentence as one line, its direction its own.
-        showNotice(NoticeKind::Error, QStringLiteral("Not Found"),
-                   QStringLiteral("Cannot find \"%1\".").arg(shownName(text)));
+        showNotice(NoticeKind::Error, tr("Not Found"),
+                   //: %1 is the text the user searched the log for
+                   tr("Cannot find \"%1\".").arg(shownName(text)));
     });
     showCurrent();
 }
@@ -240,7 +236,10 @@ void ConnectDialog::lockRobot(WorkspaceSession *ws, const QString &id, bool lock
         return;
     // The answer comes later; by then the robot may be gone.
     const QPointer<WorkspaceSession> workspace(ws);
-    askQuestion(NoticeKind::Info, kLockTitle, locked ? kLockOnText : kLockOffText, [workspace, id](bool yes) {
+    askQuestion(NoticeKind::Info, tr("Lock Mode"),
+                locked ? tr("The robot has to be restarted in order to enable lock mode. Do you want to restart now?")
+                       : tr("The robot has to be restarted in order to disable lock mode. Do you want to restart now?"),
+                [workspace, id](bool yes) {
         if (yes && workspace)
             workspace->restartRobot(id);
     });
@@ -249,9 +248,9 @@ void ConnectDialog::lockRobot(WorkspaceSession *ws, const QString &id, bool lock
 void ConnectDialog::confirmRemove(WorkspaceSession *ws)
 {
     const QPointer<WorkspaceSession> target(ws);
-    askQuestion(NoticeKind::Warning, QStringLiteral("Remove Workspace"),
-                QStringLiteral("Workspace credentials and vault secrets will be removed from your machine. "
-                               "Do you want to continue?"),
+    askQuestion(NoticeKind::Warning, tr("Remove Workspace"),
+                tr("Workspace credentials and vault secrets will be removed from your machine. "
+                   "Do you want to continue?"),
                 [self = QPointer<ConnectDialog>(this), target](bool yes) {
                     // The answer comes later: the workspace may have gone meanwhile.
                     if (!yes || !self || !target)

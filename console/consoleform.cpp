@@ -3,6 +3,7 @@
 
 #include "console/ui_connectdialog.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFont>
 #include <QGridLayout>
@@ -165,5 +166,5 @@ void Ui::ConnectDialog::retranslateUi(QDialog *dialog)
 {
     dialog->setWindowTitle(QStringLiteral("Carrowvane Connect"));
     versionText->setText(QString());
-    btn_workspace_name->setText(QStringLiteral("Workspace"));
+    btn_workspace_name->setText(QCoreApplication::translate("WorkspaceSession", "Workspace"));
 }

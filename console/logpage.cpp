@@ -109,9 +109,9 @@ LogPage::LogPage(RobotConnection *robot, const QFont &regular, const QFont &bold
     m_search = new QLineEdit(toolbar);
     m_search->setObjectName(QStringLiteral("search_field"));
     m_search->setFont(regular);
-    m_search->setPlaceholderText(QStringLiteral("Search"));
+    m_search->setPlaceholderText(tr("Search"));
     m_search->setStyleSheet(QString::fromLatin1(kSearchFieldStyle));
-    m_search->setAccessibleName(QStringLiteral("Search"));
+    m_search->setAccessibleName(tr("Search"));
     m_search->addAction(QIcon(QStringLiteral(":/images/search_icon.png")), QLineEdit::LeadingPosition);
     // The magnifier only says what the field is for; the field's name says it already.
     for (QToolButton *icon : m_search->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
@@ -127,13 +127,13 @@ LogPage::LogPage(RobotConnection *robot, const QFont &regular, const QFont &bold
         m_search->addAction(action, QLineEdit::TrailingPosition);
         return button;
     };
-    m_wordMatch = optionButton(QStringLiteral(":/images/match.png"), QStringLiteral("Word match"));
-    m_caseSensitive = optionButton(QStringLiteral(":/images/case.png"), QStringLiteral("Case sensitive"));
+    m_wordMatch = optionButton(QStringLiteral(":/images/match.png"), tr("Word match"));
+    m_caseSensitive = optionButton(QStringLiteral(":/images/case.png"), tr("Case sensitive"));
     toolbarLayout->addWidget(m_search);
     auto *clearLogs = new Button(clearLogsPalette(), toolbar);
     clearLogs->setIcon(QIcon(QStringLiteral(":/images/trash_icon.png")));
-    clearLogs->setToolTip(QStringLiteral("Clear Logs"));
-    clearLogs->setAccessibleName(QStringLiteral("Clear Logs"));
+    clearLogs->setToolTip(tr("Clear Logs"));
+    clearLogs->setAccessibleName(tr("Clear Logs"));
     m_clear = clearLogs;
     toolbarLayout->addWidget(clearLogs);
     layout->addWidget(toolbar);
@@ -144,7 +144,7 @@ LogPage::LogPage(RobotConnection *robot, const QFont &regular, const QFont &bold
     m_view->setObjectName(QStringLiteral("log_view"));
     // Named by its robot, as the toolbar shows it; a name is plain text to a screen reader.
     m_view->setAccessibleName(oneLineName(robot->name(), robot->id()));
-    m_view->setAccessibleDescription(QStringLiteral("Log"));
+    m_view->setAccessibleDescription(tr("Log"));
     layout->addWidget(m_view);
     if (m_state->view.saved)
         m_view->restore(m_state->view);

@@ -771,10 +771,10 @@ void LogView::wheelEvent(QWheelEvent *event)
 void LogView::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);
-    QAction *copyAction = menu.addAction(QStringLiteral("Copy"), this, &LogView::copy);
+    QAction *copyAction = menu.addAction(tr("Copy"), this, &LogView::copy);
     copyAction->setShortcut(QKeySequence::Copy);
     copyAction->setEnabled(hasSelection());
-    QAction *all = menu.addAction(QStringLiteral("Select All"), this, &LogView::selectAll);
+    QAction *all = menu.addAction(tr("Select All"), this, &LogView::selectAll);
     all->setShortcut(QKeySequence::SelectAll);
     all->setEnabled(!m_store->isEmpty());
     menu.exec(event->globalPos());

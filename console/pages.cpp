@@ -105,10 +105,11 @@ SignInPage::SignInPage(const QFont &font, QWidget *parent)
         field->installEventFilter(this);
         return field;
     };
-    m_workspace = addField(QStringLiteral("Workspace"), QStringLiteral("Enter your workspace"));
-    m_workspace->setToolTip(QStringLiteral("your_workspace.") + signin::cloudDomain());
-    m_identity = addField(QStringLiteral("Username"), QStringLiteral("Enter your email"));
-    m_password = addField(QStringLiteral("Password"), QStringLiteral("Enter your password"));
+    m_workspace = addField(tr("Workspace"), tr("Enter your workspace"));
+    //: An example of what goes in the field: a workspace's name, a dot and the cloud's domain (%1)
+    m_workspace->setToolTip(tr("your_workspace.%1").arg(signin::cloudDomain()));
+    m_identity = addField(tr("Username"), tr("Enter your email"));
+    m_password = addField(tr("Password"), tr("Enter your password"));
     m_password->setEchoMode(QLineEdit::Password);
 
     auto *buttonRow = new QWidget(this);
@@ -118,11 +119,11 @@ SignInPage::SignInPage(const QFont &font, QWidget *parent)
     buttonRowLayout->setContentsMargins(0, 0, 0, 0);
     buttonRowLayout->addItem(spacer(QSizePolicy::Expanding, QSizePolicy::Fixed));
     m_signIn = new LoadingButton(signInPalette(), buttonRow);
-    m_signIn->setText(QStringLiteral("Sign In"));
+    m_signIn->setText(tr("Sign In"));
     m_signIn->setEnabled(false);
     m_signIn->setGif(QStringLiteral(":/images/loading.gif"));
     // The text goes while a sign-in runs; the name stays.
-    m_signIn->setAccessibleName(QStringLiteral("Sign In"));
+    m_signIn->setAccessibleName(tr("Sign In"));
     buttonRowLayout->addWidget(m_signIn);
     form->addRow(new QLabel(this), buttonRow);
     connect(m_signIn, &QPushButton::clicked, this, [this] {
@@ -192,7 +193,7 @@ void SignInPage::showState()
         return;
     }
     m_signIn->stop();
-    m_signIn->setText(QStringLiteral("Sign In"));
+    m_signIn->setText(tr("Sign In"));
     m_signIn->setEnabled(m_ws && m_ws->canSignIn());
 }
 
@@ -248,7 +249,7 @@ OfflinePage::OfflinePage(const QFont &font, QWidget *parent)
     picture->setStyleSheet(QStringLiteral("margin: 0; margin-bottom: 36px;"));
     layout->addWidget(picture);
     auto *text = new QLabel(
-        QStringLiteral("This robot is currently offline.\nPlease connect it or select another one."), this);
+        tr("This robot is currently offline.\nPlease connect it or select another one."), this);
     text->setWordWrap(true);
     text->setFont(font);
     text->setStyleSheet(QStringLiteral("color: #fff; font-size: 1em; margin-bottom: 12px;"));
@@ -257,19 +258,19 @@ OfflinePage::OfflinePage(const QFont &font, QWidget *parent)
     auto *connectColumn = new QVBoxLayout();
     connectColumn->setAlignment(Qt::AlignHCenter);
     m_connect = new Button(connectPalette(), this);
-    m_connect->setText(QStringLiteral("Connect"));
+    m_connect->setText(tr("Connect"));
     m_connect->setMaximumWidth(240);
     connectColumn->addWidget(m_connect, 0, Qt::AlignHCenter);
     layout->addLayout(connectColumn);
     layout->addItem(spacer(QSizePolicy::Fixed, QSizePolicy::Expanding));
-    m_crashDump = new QCheckBox(QStringLiteral("Send crash dump report"), this);
-    m_crashDump->setToolTip(QStringLiteral("Help us resolve issues when robot crashes"));
+    m_crashDump = new QCheckBox(tr("Send crash dump report"), this);
+    m_crashDump->setToolTip(tr("Help us resolve issues when robot crashes"));
     m_crashDump->setStyleSheet(
         QStringLiteral("color: #BEBEBE; font-size: 12px; margin-top: 64px; margin-left: 16px"));
     layout->addWidget(m_crashDump);
-    m_noAttach = new QCheckBox(QStringLiteral("Do not attach to designer"), this);
-    m_noAttach->setToolTip(QStringLiteral("You won't see the debug messages and the node colorings in the Flow "
-                                          "Designer but robot speed will not be throttled"));
+    m_noAttach = new QCheckBox(tr("Do not attach to designer"), this);
+    m_noAttach->setToolTip(tr("You won't see the debug messages and the node colorings in the Flow "
+                              "Designer but robot speed will not be throttled"));
     m_noAttach->setStyleSheet(QStringLiteral(
         "color: #BEBEBE; font-size: 12px; margin-bottom: 16px; margin-top: 8px; margin-left: 16px"));
     layout->addWidget(m_noAttach);
@@ -314,7 +315,7 @@ NoRobotsPage::NoRobotsPage(const QFont &font, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addItem(spacer(QSizePolicy::Fixed, QSizePolicy::Expanding));
     layout->addWidget(logo(this, "margin: 0; margin-bottom: 24px;"));
-    auto *text = new QLabel(QStringLiteral("There are no robots connected."), this);
+    auto *text = new QLabel(tr("There are no robots connected."), this);
     text->setFont(font);
     text->setStyleSheet(QStringLiteral("color: #fff; font-size: 1em;"));
     text->setAlignment(Qt::AlignCenter);

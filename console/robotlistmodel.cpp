@@ -198,27 +198,30 @@ Qt::ItemFlags RobotListModel::flags(const QModelIndex &index) const
 QString RobotListModel::stateDescription(const RobotConnection *robot)
 {
     if (!robot)
-        return QStringLiteral("Unavailable");
+        //: A robot row that no longer has its robot, read by a screen reader
+        return tr("Unavailable");
     QStringList parts;
     switch (robot->state()) {
     case RobotConnection::State::Connected:
-        parts << QStringLiteral("Connected");
+        parts << tr("Connected");
         break;
     case RobotConnection::State::Connecting:
-        parts << QStringLiteral("Connecting");
+        parts << tr("Connecting");
         break;
     case RobotConnection::State::Offline:
-        parts << QStringLiteral("Offline");
+        parts << tr("Offline");
         break;
     }
     if (robot->isLockShown())
-        parts << QStringLiteral("locked");
+        //: A robot in lock mode, read after its state: "Connected, locked"
+        parts << tr("locked");
     const int unread = robot->unreadCount();
     if (unread == 1)
-        parts << QStringLiteral("1 new message");
+        parts << tr("1 new message");
     else if (unread > 1)
-        parts << QStringLiteral("%1 new messages").arg(unread);
-    return parts.join(QStringLiteral(", "));
+        parts << tr("%n new messages", nullptr, unread);
+    //: Separates the parts of a robot's state read by a screen reader: "Connected, locked"
+    return parts.join(tr(", "));
 }
 
 QVariant RobotListModel::data(const QModelIndex &index, int role) const
@@ -228,9 +231,10 @@ QVariant RobotListModel::data(const QModelIndex &index, int role) const
     if (isHeading(index)) {
         switch (role) {
         case Qt::DisplayRole:
-            return QStringLiteral("ROBOTS");
+            //: The heading of the robots column, in capitals where the script has them
+            return tr("ROBOTS");
         case Qt::AccessibleTextRole:
-            return QStringLiteral("Robots");
+            return tr("Robots");
         case TreeRole::Kind:
             return int(RowKind::Header);
         case TreeRole::MenuEnabled:
@@ -244,7 +248,8 @@ QVariant RobotListModel::data(const QModelIndex &index, int role) const
         switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
-            return QStringLiteral("Connect");
+            //: The row that stands in for a robot that is gone: choosing it connects
+            return tr("Connect");
         case Qt::AccessibleDescriptionRole:
             return stateDescription(nullptr);
         case TreeRole::Kind:

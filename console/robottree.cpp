@@ -34,7 +34,7 @@ RobotTree::RobotTree(WorkspaceSession *workspace, QWidget *parent)
     , m_model(new RobotListModel(workspace, this))
 {
     setObjectName(QStringLiteral("robot_tree"));
-    setAccessibleName(QStringLiteral("Robots"));
+    setAccessibleName(tr("Robots"));
     setItemDelegate(new TreeRowDelegate(this));
     setModel(m_model);
     setHeaderHidden(true);
@@ -126,16 +126,17 @@ void RobotTree::openMenu(const QModelIndex &index, const QPoint &globalPos)
     m_menu->clear();
     // What a row offers follows from its robot's state when the menu opens.
     if (m_model->isHeading(index)) {
-        addEntry(QStringLiteral("Connect All"), Action::ConnectAll, QString(), true);
-        addEntry(QStringLiteral("Disconnect All"), Action::DisconnectAll, QString(), true);
+        addEntry(tr("Connect All"), Action::ConnectAll, QString(), true);
+        addEntry(tr("Disconnect All"), Action::DisconnectAll, QString(), true);
     } else if (RobotConnection *robot = m_model->robotAt(index)) {
         const QString id = robot->id();
-        addEntry(QStringLiteral("Connect"), Action::Connect, id, robot->canConnect());
-        addEntry(QStringLiteral("Logs"), Action::Logs, id, true);
-        addEntry(QStringLiteral("Clear"), Action::Clear, id, robot->canClearLog());
-        addEntry(QStringLiteral("Disconnect"), Action::Disconnect, id, robot->canDisconnect());
+        addEntry(tr("Connect"), Action::Connect, id, robot->canConnect());
+        addEntry(tr("Logs"), Action::Logs, id, true);
+        //: Clears a robot's log
+        addEntry(tr("Clear"), Action::Clear, id, robot->canClearLog());
+        addEntry(tr("Disconnect"), Action::Disconnect, id, robot->canDisconnect());
         const bool locked = robot->isLockRequested();
-        addEntry(locked ? QStringLiteral("Unlock") : QStringLiteral("Lock"), locked ? Action::Unlock : Action::Lock,
+        addEntry(locked ? tr("Unlock") : tr("Lock"), locked ? Action::Unlock : Action::Lock,
                  id, true);
         QAction *lock = m_menu->actions().constLast();
         lock->setCheckable(true);

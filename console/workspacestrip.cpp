@@ -32,8 +32,8 @@ WorkspaceStrip::WorkspaceStrip(ConsoleModel *model, QVBoxLayout *layout, QWidget
     auto *add = new Button(addPalette(), contents);
     add->setObjectName(QStringLiteral("add_workspace"));
     add->setIcon(QIcon(resourcePixmap(QStringLiteral(":/images/add_icon_24x24.png"))));
-    add->setToolTip(QStringLiteral("Add Workspace"));
-    add->setAccessibleName(QStringLiteral("Add Workspace"));
+    add->setToolTip(tr("Add Workspace"));
+    add->setAccessibleName(tr("Add Workspace"));
     layout->insertWidget(0, add);
     m_add = add;
     connect(add, &Button::onClicked, this, [this] {
@@ -106,14 +106,14 @@ void WorkspaceStrip::describe(WorkspaceSession *ws)
     // Names come from the cloud: drawn as plain text; the tool tip and a
     // screen reader get the whole name, the button its first two letters.
     const bool named = ws->isSignedIn();
-    button->setLetters(named ? oneLineName(ws->name()).left(2).toUpper() : QStringLiteral("WS"));
+    //: The letters on the button of a workspace not signed in yet: short for "Workspace"
+    button->setLetters(named ? oneLineName(ws->name()).left(2).toUpper() : tr("WS"));
     button->setToolTip(named ? plainToolTip(shownName(ws->name())) : QString());
     button->setAccessibleName(oneLineName(ws->name()));
     const int unread = ws->badgeCount();
     button->setBadgeCount(unread);
     // (Never empty: a reader would read the tool tip, the name again, instead.)
-    button->setAccessibleDescription(unread > 0 ? QStringLiteral("%1 new messages").arg(unread)
-                                                : QStringLiteral("No new messages"));
+    button->setAccessibleDescription(unread > 0 ? tr("%n new messages", nullptr, unread) : tr("No new messages"));
 }
 
 void WorkspaceStrip::badgeLater(WorkspaceSession *ws)
@@ -142,13 +142,13 @@ void WorkspaceStrip::openMenu(WorkspaceSession *ws, const QPoint &globalPos)
     m_menu->close();
     m_menu->clear();
     const QPointer<WorkspaceSession> target(ws);
-    QAction *signOut = m_menu->addAction(QStringLiteral("Sign Out"));
+    QAction *signOut = m_menu->addAction(tr("Sign Out"));
     signOut->setEnabled(ws->canSignOut());
     connect(signOut, &QAction::triggered, this, [this, target] {
         if (target)
             emit signOutRequested(target);
     });
-    QAction *remove = m_menu->addAction(QStringLiteral("Remove"));
+    QAction *remove = m_menu->addAction(tr("Remove"));
     remove->setEnabled(ws->canRemove());
     connect(remove, &QAction::triggered, this, [this, target] {
         if (target)

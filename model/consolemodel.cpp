@@ -125,8 +125,9 @@ void ConsoleModel::reportStore(const StoreResult &result)
 {
     if (result.ok())
         return;
-    emit notice({NoticeKind::Error, QStringLiteral("Not Saved"),
-                 QStringLiteral("Could not save the change to %1: %2. The file was left as it was.")
+    emit notice({NoticeKind::Error, tr("Not Saved"),
+                 //: %1 is the credentials file, %2 says why
+                 tr("Could not save the change to %1: %2. The file was left as it was.")
                      .arg(QDir::toNativeSeparators(credentialsFilePath()), result.error),
                  Notice::When::OneAtATime, QStringLiteral("store")});
 }

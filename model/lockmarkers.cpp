@@ -2,6 +2,7 @@
 
 #include "model/datapaths.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -109,7 +110,7 @@ bool setLocked(const QString &robotId, bool locked, QString *error)
     if (isLocked(robotId) == locked)
         return true;
     if (error)
-        *error = reason.isEmpty() ? QStringLiteral("the lock folder holds something else under its name") : reason;
+        *error = reason.isEmpty() ? QCoreApplication::translate("LockMarkers", "the lock folder holds something else under its name") : reason;
     return false;
 }
 

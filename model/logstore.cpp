@@ -1,5 +1,7 @@
 #include "model/logstore.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cstring>
 
@@ -45,7 +47,8 @@ QString LogStore::cut(QString line)
         --keep;   // never half a character
     const qsizetype dropped = line.size() - keep;
     line.truncate(keep);
-    line += QStringLiteral(" \u2026 [%1 more characters]").arg(dropped);
+    //: Ends a log line that was too long; %n counts the characters left out
+    line += QCoreApplication::translate("LogStore", " \u2026 [%n more characters]", nullptr, int(dropped));
     return line;
 }
 

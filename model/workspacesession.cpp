@@ -19,13 +19,22 @@ Q_LOGGING_CATEGORY(lcWorkspace, "carrowvane.model.workspace")
 
 namespace {
 
-const char kRunnerMissing[] = "The Carrowvane robot runner could not be started. Please reinstall Carrowvane.";
-const char kAgentMissing[] = "The Carrowvane agent could not be started. Please reinstall Carrowvane.";
-const char kSignInEnded[] = "The sign-in ended unexpectedly. Please try again.";
+const char *const kRunnerMissing =
+    QT_TRANSLATE_NOOP("WorkspaceSession", "The Carrowvane robot runner could not be started. Please reinstall Carrowvane.");
+const char *const kAgentMissing =
+    QT_TRANSLATE_NOOP("WorkspaceSession", "The Carrowvane agent could not be started. Please reinstall Carrowvane.");
+const char *const kSignInEnded =
+    QT_TRANSLATE_NOOP("WorkspaceSession", "The sign-in ended unexpectedly. Please try again.");
+
+QString unnamed()
+{
+    //: The name a workspace shows until it has signed in
+    return WorkspaceSession::tr("Workspace");
+}
 
 Notice connectionFailed(const QString &text)
 {
-    return {NoticeKind::Error, QStringLiteral("Connection failed"), text, Notice::When::UnlessDialogOpen, QString()};
+    return {NoticeKind::Error, WorkspaceSession::tr("Connection failed"), text, Notice::When::UnlessDialogOpen, QString()};
 }
 
 QList<RobotInfo> copied(const QList<RobotInfo *> &robots)
@@ -44,7 +53,7 @@ QList<RobotInfo> copied(const QList<RobotInfo *> &robots)
 WorkspaceSession::WorkspaceSession(ConsoleModel *console)
     : QObject(console)
     , m_console(console)
-    , m_name(QStringLiteral("Workspace"))
+    , m_name(unnamed())
 {
 }
 
@@ -117,8 +126,8 @@ bool WorkspaceSession::hostTakenByOther(const QString &host)
     WorkspaceSession *holder = m_console->workspaceByHost(host);
     if (!holder || holder == this)
         return false;
-    emit m_console->notice({NoticeKind::Error, QStringLiteral("Already connected"),
-                            QStringLiteral("This workspace is already connected."), Notice::When::Always, QString()});
+    emit m_console->notice({NoticeKind::Error, tr("Already connected"),
+                            tr("This workspace is already connected."), Notice::When::Always, QString()});
     return true;
 }
 
@@ -143,7 +152,7 @@ bool WorkspaceSession::signIn()
     m_storedName = host;
     setState(State::SigningIn);
     if (!startRunner(runner, {host, m_form.identity, m_form.password}, {QStringLiteral("-s")}))
-        endSignIn(QString::fromLatin1(kRunnerMissing));
+        endSignIn(tr(kRunnerMissing));
     return true;
 }
 
@@ -177,16 +186,16 @@ void WorkspaceSession::wireSignInRunner(ProcHandler *runner)
             return;
         setState(State::SignedOut);
         setSignInFailed(true);
-        emit m_console->notice(connectionFailed(QStringLiteral("Please check your credentials and try again.")));
+        emit m_console->notice(connectionFailed(tr("Please check your credentials and try again.")));
     });
     connect(runner, &ProcHandler::onExit, this, [this, runner] {
         // A sign-in whose runner ends before listing the robots can go no further.
         if (runner == m_signInRunner && m_state == State::SigningIn)
-            endSignIn(QString::fromLatin1(kSignInEnded));
+            endSignIn(tr(kSignInEnded));
     });
     connect(runner->process(), &QProcess::errorOccurred, this, [this, runner](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart && runner == m_signInRunner && m_state == State::SigningIn)
-            endSignIn(QString::fromLatin1(kRunnerMissing));
+            endSignIn(tr(kRunnerMissing));
     });
 }
 
@@ -240,7 +249,7 @@ void WorkspaceSession::signOut()
 
     const std::optional<SignInData> kept = std::exchange(m_credentials, std::nullopt);
     emit credentialsChanged();
-    setName(QStringLiteral("Workspace"));
+    setName(unnamed());
     clearRobots();
     m_remembered.clear();
     m_selectedRobotId.clear();
@@ -348,7 +357,7 @@ void WorkspaceSession::startAgent()
     agent->SetPassword(m_credentials->password);
     const QStringList arguments{QStringLiteral("connect"), QStringLiteral("-i"), m_credentials->identity,
                                 QStringLiteral("-w"), m_credentials->workspace, QStringLiteral("--stdin")};
-    const Notice missing{NoticeKind::Error, QStringLiteral("Agent not started"), QString::fromLatin1(kAgentMissing),
+    const Notice missing{NoticeKind::Error, tr("Agent not started"), tr(kAgentMissing),
                          Notice::When::UnlessDialogOpen, QString()};
     connect(agent->process(), &QProcess::errorOccurred, this, [this, agent, missing](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart && agent == m_agent) {
@@ -444,15 +453,15 @@ void WorkspaceSession::wireRobotRunner(RobotConnection *r, ProcHandler *runner)
         emit robotConnected(r);
     });
     connect(runner, &ProcHandler::authFailed, r, [this] {
-        emit m_console->notice(connectionFailed(QStringLiteral("Please check your credentials and try again.")));
+        emit m_console->notice(connectionFailed(tr("Please check your credentials and try again.")));
     });
     // A robot's runner that ends, connected or still connecting, leaves the robot offline.
     connect(runner, &ProcHandler::onExit, r, [this, r, runner](int exitCode, QProcess::ExitStatus status) {
         if (r->runner() != runner)
             return;
         const QString why = status == QProcess::CrashExit
-                                ? QStringLiteral("Disconnected: the robot runner stopped unexpectedly.")
-                                : QStringLiteral("Disconnected: the robot runner ended (exit code %1).").arg(exitCode);
+                                ? tr("Disconnected: the robot runner stopped unexpectedly.")
+                                : tr("Disconnected: the robot runner ended (exit code %1).").arg(exitCode);
         endConnection(r, true, RobotConnection::Ending::RunnerEnded, why);
     });
     connect(runner->process(), &QProcess::errorOccurred, r, [this, r, runner](QProcess::ProcessError error) {
@@ -463,7 +472,7 @@ void WorkspaceSession::wireRobotRunner(RobotConnection *r, ProcHandler *runner)
 
 void WorkspaceSession::runnerUnavailable(RobotConnection *r)
 {
-    emit m_console->notice(connectionFailed(QString::fromLatin1(kRunnerMissing)));
+    emit m_console->notice(connectionFailed(tr(kRunnerMissing)));
     // Later: the caller may still be setting the connection up.
     const QPointer<RobotConnection> robot(r);
     const QPointer<ProcHandler> runner(r->runner());
@@ -585,9 +594,10 @@ bool WorkspaceSession::setRobotLocked(const QString &id, bool locked)
     if (!lockmarkers::setLocked(id, locked, &error)) {
         // Nothing shows a mode that is not real: the menu reads the marker again.
         qCWarning(lcWorkspace) << "Lock mode of robot" << id << "could not be changed:" << error;
-        emit m_console->notice({NoticeKind::Error, QStringLiteral("Lock Mode"),
-                                (locked ? QStringLiteral("Lock mode could not be turned on: %1")
-                                        : QStringLiteral("Lock mode could not be turned off: %1"))
+        emit m_console->notice({NoticeKind::Error, tr("Lock Mode"),
+                                //: %1 says why, e.g. "Permission denied"
+                                (locked ? tr("Lock mode could not be turned on: %1")
+                                        : tr("Lock mode could not be turned off: %1"))
                                     .arg(error),
                                 Notice::When::Always, QString()});
         emit r->lockChanged();

@@ -6,6 +6,7 @@ set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-qpa-plugins libgl-dev
+  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
   libyaml-cpp-dev
   clang libclang-rt-14-dev
   xvfb xauth trayer xdotool imagemagick x11-utils

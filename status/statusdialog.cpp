@@ -219,7 +219,8 @@ void StatusDialog::handleStatusChange(StatusDialog::Status status)
 
 void StatusDialog::handleNameChange(QString name)
 {
-    setWindowTitle(windowTitle() + QStringLiteral(" Robot: ") + name);
+    //: %1 is the window's title so far, %2 the robot's name
+    setWindowTitle(tr("%1 Robot: %2").arg(windowTitle(), name));
 }
 
 void StatusDialog::handleOpenLogs()

@@ -7,6 +7,7 @@
 #include "store/credentialstore_p.h"
 #include "store/storedfile.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -80,7 +81,7 @@ FileContent readYamlFile(const QString &path)
         content.root = YAML::Load(std::string(content.bytes.constData(), size_t(content.bytes.size())));
     } catch (const YAML::Exception &e) {
         content.state = FileState::Damaged;
-        content.problem = QStringLiteral("line %1, column %2: %3")
+        content.problem = QCoreApplication::translate("CredentialStore", "line %1, column %2: %3")
                               .arg(e.mark.line + 1)
                               .arg(e.mark.column + 1)
                               .arg(QString::fromStdString(e.msg));
@@ -101,7 +102,7 @@ FileContent readYamlFile(const QString &path)
     qint64 budget = 3 * qint64(content.bytes.size()) + 1024;
     if (!withinBudget(content.root["credentials"], budget)) {
         content.state = FileState::Damaged;
-        content.problem = QStringLiteral("its workspaces repeat each other through aliases");
+        content.problem = QCoreApplication::translate("CredentialStore", "its workspaces repeat each other through aliases");
         content.root = YAML::Node();
         return content;
     }
@@ -196,7 +197,7 @@ QString writeWhole(const QString &path, const QByteArray &text, QIODevice::OpenM
         return file.errorString();
     if (isNew && !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
         file.cancelWriting();
-        return QStringLiteral("it cannot be made private to its owner");
+        return QCoreApplication::translate("CredentialStore", "it cannot be made private to its owner");
     }
     // QSaveFile keeps a small write in its buffer and, when writing that out
     // in commit() fails, renames the short file over the old one all the same:
@@ -234,12 +235,12 @@ QString keepDamagedFile(const QString &path, const FileContent &present)
         } else if (!QFile::rename(path, backup)) {
             // A regular file we cannot even read may still be moved aside; if
             // that fails too, nothing may replace it.
-            return QStringLiteral("it can neither be read nor moved aside");
+            return QCoreApplication::translate("CredentialStore", "it can neither be read nor moved aside");
         }
         qCWarning(lcCredentialStore) << "Kept the unreadable credentials file as" << backup;
         return QString();
     }
-    return QStringLiteral("every name for a copy of it is taken");
+    return QCoreApplication::translate("CredentialStore", "every name for a copy of it is taken");
 }
 
 // The document a load gives for the file found at the path.
@@ -283,7 +284,7 @@ StoreResult writeDocument(const YAML::Node &document, const FileContent &present
         if (!why.isEmpty()) {
             qCWarning(lcCredentialStore) << "Not saving the credentials: the present file" << path
                                          << "cannot be read and cannot be kept aside -" << why;
-            return {QStringLiteral("the present file cannot be read and cannot be kept aside (%1)").arg(why)};
+            return {QCoreApplication::translate("CredentialStore", "the present file cannot be read and cannot be kept aside (%1)").arg(why)};
         }
     }
     why = writeWhole(path, text, QIODevice::Text);
@@ -317,7 +318,7 @@ StoreResult underLock(const std::function<StoreResult(const FileContent &present
     // QLockFile reads a lock it finds: a FIFO there would block it for ever.
     if (lockInfo.isSymLink() || (lockInfo.exists() && !lockInfo.isFile())) {
         qCWarning(lcCredentialStore) << "Not changing the credentials:" << lockPath << "is not a regular file";
-        return {QStringLiteral("its lock file is not a regular file")};
+        return {QCoreApplication::translate("CredentialStore", "its lock file is not a regular file")};
     }
     QLockFile lock(lockPath);
     lock.setStaleLockTime(kStaleLockMs);
@@ -326,7 +327,7 @@ StoreResult underLock(const std::function<StoreResult(const FileContent &present
         if (lock.error() == QLockFile::LockFailedError) {
             qCWarning(lcCredentialStore) << "Not changing the credentials: another program keeps"
                                          << lockPath << "locked";
-            return {QStringLiteral("another program keeps it locked")};
+            return {QCoreApplication::translate("CredentialStore", "another program keeps it locked")};
         }
         // Not even the small lock file could be written (a full disk, a
         // read-only folder): the write fails the same way and says why.
@@ -464,14 +465,14 @@ StoreResult storeConnectedRobots(const QString &workspaceName, const QList<QStri
             if (!canHoldKeys(credentials)) {
                 qCWarning(lcCredentialStore) << "Not storing the robots of" << workspaceName
                                              << "- the stored credentials are not a map";
-                *why = QStringLiteral("the stored credentials are not a map");
+                *why = QCoreApplication::translate("CredentialStore", "the stored credentials are not a map");
                 return Edit::Refuse;
             }
             YAML::Node entry = credentials[workspaceName];
             if (!canHoldKeys(entry)) {
                 qCWarning(lcCredentialStore) << "Not storing the robots of" << workspaceName
                                              << "- its stored entry is not a map";
-                *why = QStringLiteral("the stored entry of %1 is not a map").arg(workspaceName);
+                *why = QCoreApplication::translate("CredentialStore", "the stored entry of %1 is not a map").arg(workspaceName);
                 return Edit::Refuse;
             }
             entry["robots"] = robotIds;

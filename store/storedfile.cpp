@@ -1,5 +1,6 @@
 #include "store/storedfile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -25,10 +26,13 @@ StoredBytes refused(ReadStatus status, const QString &problem)
 
 QString tooLarge(qint64 maxBytes)
 {
-    return QStringLiteral("it is larger than %1 KiB").arg(maxBytes / 1024);
+    return QCoreApplication::translate("CredentialStore", "it is larger than %1 KiB").arg(maxBytes / 1024);
 }
 
-constexpr QLatin1String notRegular("it is not a regular file");
+QString notRegular()
+{
+    return QCoreApplication::translate("CredentialStore", "it is not a regular file");
+}
 
 } // namespace
 
@@ -44,11 +48,11 @@ StoredBytes readStoredFile(const QString &path, qint64 maxBytes)
         if (err == ENOENT && ::lstat(native.constData(), &link) != 0)
             return {};
         if (err == ENOENT)
-            return refused(ReadStatus::NotRegular, QStringLiteral("it is a link to nothing"));
+            return refused(ReadStatus::NotRegular, QCoreApplication::translate("CredentialStore", "it is a link to nothing"));
         return refused(ReadStatus::Failed, QString::fromLocal8Bit(std::strerror(err)));
     }
     if (!S_ISREG(st.st_mode))
-        return refused(ReadStatus::NotRegular, notRegular);
+        return refused(ReadStatus::NotRegular, notRegular());
     if (st.st_size > maxBytes)
         return refused(ReadStatus::TooLarge, tooLarge(maxBytes));
 
@@ -59,7 +63,7 @@ StoredBytes readStoredFile(const QString &path, qint64 maxBytes)
     StoredBytes result;
     result.status = ReadStatus::Read;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        result = refused(ReadStatus::NotRegular, notRegular);
+        result = refused(ReadStatus::NotRegular, notRegular());
     } else {
         // One byte more than allowed tells a file that grew since the check.
         result.bytes.resize(qsizetype(qMin<qint64>(st.st_size, maxBytes) + 1));
@@ -95,10 +99,10 @@ StoredBytes readStoredFile(const QString &path, qint64 maxBytes)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return info.isSymLink() ? refused(ReadStatus::NotRegular, QStringLiteral("it is a link to nothing"))
+        return info.isSymLink() ? refused(ReadStatus::NotRegular, QCoreApplication::translate("CredentialStore", "it is a link to nothing"))
                                 : StoredBytes();
     if (!info.isFile())
-        return refused(ReadStatus::NotRegular, notRegular);
+        return refused(ReadStatus::NotRegular, notRegular());
     if (info.size() > maxBytes)
         return refused(ReadStatus::TooLarge, tooLarge(maxBytes));
     QFile file(path);

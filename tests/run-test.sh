@@ -19,6 +19,9 @@ export XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/.run"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 mkdir -p "$home/AppData/Local/Carrowvane"
+# English, whatever the caller's language: a test that wants another sets it.
+unset LANGUAGE LC_ALL LC_MESSAGES
+export LANG=C.UTF-8
 # A private single-instance key, so tests never meet a copy the user is running.
 export CARROWVANE_INSTANCE_KEY="cv-test-$$-$RANDOM"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:abort_on_error=0}"

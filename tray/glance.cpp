@@ -34,11 +34,6 @@ QString shown(const QString &name, const QString &fallback, qsizetype longest = 
     return shownName(line, fallback);
 }
 
-QString robotsText(int count, const char *one, const char *many)
-{
-    return count == 1 ? QString::fromLatin1(one) : QString::fromLatin1(many).arg(count);
-}
-
 struct Counts
 {
     int connected = 0;
@@ -62,18 +57,21 @@ struct Counts
     {
         QStringList parts;
         if (connected > 0 || connecting > 0 || dropped > 0 || (signingIn == 0 && failed == 0))
-            parts << (connected == 0 ? QStringLiteral("no robots connected")
-                                     : robotsText(connected, "1 robot connected", "%1 robots connected"));
+            parts << (connected == 0   ? TrayGlance::tr("no robots connected")
+                      : connected == 1 ? TrayGlance::tr("1 robot connected")
+                                       : TrayGlance::tr("%n robots connected", nullptr, connected));
+        //: Parts of the tray's tool tip, after "2 robots connected": robots on their way
         if (connecting > 0)
-            parts << QStringLiteral("%1 connecting").arg(connecting);
+            parts << TrayGlance::tr("%n connecting", "robots", connecting);
+        //: Robots that dropped
         if (dropped > 0)
-            parts << QStringLiteral("%1 disconnected").arg(dropped);
+            parts << TrayGlance::tr("%n disconnected", "robots", dropped);
         if (signingIn > 0)
-            parts << (total && signingIn > 1 ? QStringLiteral("%1 signing in").arg(signingIn)
-                                             : QStringLiteral("signing in"));
+            parts << (total && signingIn > 1 ? TrayGlance::tr("%n signing in", "workspaces", signingIn)
+                                             : TrayGlance::tr("signing in"));
         if (failed > 0)
-            parts << (total && failed > 1 ? QStringLiteral("%1 sign-ins failed").arg(failed)
-                                          : QStringLiteral("sign-in failed"));
+            parts << (total && failed > 1 ? TrayGlance::tr("%n sign-ins failed", nullptr, failed)
+                                          : TrayGlance::tr("sign-in failed"));
         QString out = parts.join(QStringLiteral(" %1 ").arg(kDot));
         if (!out.isEmpty())
             out[0] = out.at(0).toUpper();
@@ -194,14 +192,17 @@ TrayGlance::Notification TrayGlance::notification(const QList<Drop> &drops)
 {
     if (drops.isEmpty())
         return {};
-    const QString robot = QStringLiteral("Robot");
-    const QString workspace = QStringLiteral("Workspace");
+    //: Stands for a robot without a name
+    const QString robot = tr("Robot");
+    //: Stands for a workspace without a name
+    const QString workspace = tr("Workspace");
     if (drops.size() == 1) {
         const Drop &d = drops.first();
-        QString text = QStringLiteral("%1 in %2").arg(shown(d.robotName, robot), shown(d.workspaceName, workspace));
+        //: A robot (%1) in its workspace (%2)
+        QString text = tr("%1 in %2").arg(shown(d.robotName, robot), shown(d.workspaceName, workspace));
         if (!oneLineName(d.lastError).trimmed().isEmpty())
             text += QLatin1Char('\n') + shown(d.lastError, QString(), kLongestError);
-        return {QStringLiteral("Robot disconnected"), text};
+        return {tr("Robot disconnected"), text};
     }
     QStringList names;
     bool oneWorkspace = true;
@@ -211,11 +212,14 @@ TrayGlance::Notification TrayGlance::notification(const QList<Drop> &drops)
         oneWorkspace = oneWorkspace && d.workspace == drops.first().workspace
                        && d.workspaceName == drops.first().workspaceName;
     }
-    QString text = names.join(QStringLiteral(", "));
+    //: Separates the names of robots in a list
+    QString robots = names.join(tr(", "));
+    //: %1 names the first robots, %n counts the others
     if (drops.size() > kRobotsNamed)
-        text += QStringLiteral(" and %1 more").arg(drops.size() - kRobotsNamed);
+        robots = tr("%1 and %n more", nullptr, int(drops.size() - kRobotsNamed)).arg(robots);
+    QString text;
     if (oneWorkspace) {
-        text += QStringLiteral(" in ") + shown(drops.first().workspaceName, workspace);
+        text = tr("%1 in %2").arg(robots, shown(drops.first().workspaceName, workspace));
     } else {
         QList<std::pair<const WorkspaceSession *, QString>> seen;
         for (const Drop &d : drops) {
@@ -223,9 +227,10 @@ TrayGlance::Notification TrayGlance::notification(const QList<Drop> &drops)
             if (!seen.contains(key))
                 seen << key;
         }
-        text += QStringLiteral(" in %1 workspaces").arg(seen.size());
+        //: %1 names the robots
+        text = tr("%1 in %n workspaces", nullptr, int(seen.size())).arg(robots);
     }
-    return {QStringLiteral("%1 robots disconnected").arg(drops.size()), text};
+    return {tr("%n robots disconnected", nullptr, int(drops.size())), text};
 }
 
 void TrayGlance::schedule()
@@ -249,7 +254,8 @@ void TrayGlance::update()
         total.add(c);
         shownWorkspaces << ws;
         if (lines.size() < kWorkspacesListed)
-            lines << QStringLiteral("%1: %2").arg(shown(ws->name(), QStringLiteral("Workspace")), c.text(false));
+            //: A workspace's name (%1) and its robots' state (%2) in the tray's tool tip
+            lines << tr("%1: %2").arg(shown(ws->name(), tr("Workspace")), c.text(false));
     }
 
     Look look = Look::SignedOut;
@@ -263,13 +269,13 @@ void TrayGlance::update()
 
     QStringList tip{QStringLiteral("Carrowvane")};
     if (shownWorkspaces.isEmpty()) {
-        tip << QStringLiteral("Not signed in");
+        tip << tr("Not signed in");
     } else {
         tip << total.text(true);
         if (shownWorkspaces.size() > 1) {
             tip << lines;
             if (shownWorkspaces.size() > kWorkspacesListed)
-                tip << QStringLiteral("and %1 more workspaces").arg(shownWorkspaces.size() - kWorkspacesListed);
+                tip << tr("and %n more workspaces", nullptr, int(shownWorkspaces.size() - kWorkspacesListed));
         }
     }
     const QString toolTip = tip.join(QLatin1Char('\n'));

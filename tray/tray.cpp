@@ -70,7 +70,7 @@ void describeBalloon(const QString &title, const QString &text)
         window->setAccessibleDescription(text);
         for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
             if (button->accessibleName().isEmpty() && button->text().isEmpty())
-                button->setAccessibleName(QStringLiteral("Close"));
+                button->setAccessibleName(Tray::tr("Close"));
         }
     }
 }
@@ -129,7 +129,7 @@ Tray::Tray()
     connect(notifyAction, &QAction::toggled, this, &Tray::setNotifyDisconnects);
 
     menu = new QMenu(this);
-    QMenu *settings = menu->addMenu(QStringLiteral("Settings"));
+    QMenu *settings = menu->addMenu(tr("Settings"));
     settings->addAction(autoStartAction);
     settings->addAction(noAutoStartAction);
     settings->addSeparator();
@@ -324,7 +324,9 @@ bool Tray::checkAutoStart()
 void Tray::connected(QString workspace)
 {
     // The name comes from the cloud: one line, its direction its own.
-    showMessage(tr("Carrowvane"), tr("Robot connected to ") + shownName(workspace));
+    //: %1 is the workspace's name
+    const QString text = tr("Robot connected to %1").arg(shownName(workspace));
+    showMessage(tr("Carrowvane"), text);
 }
 
 void Tray::minimizedToTray()

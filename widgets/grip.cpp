@@ -3,6 +3,7 @@
 #include "widgets/decoration.h"
 #include "widgets/windowplace.h"
 
+#include <QEvent>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -49,9 +50,6 @@ Grip::Grip(int type, int position, QString backgroundColor, QString borderColor)
     ui->setupUi(this);
     markDecoration(this);   // a handle for the mouse only
 
-    setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid %2; %3;")
-                      .arg(this->backgroundColor, this->borderColor, sideRule(position)));
-
     switch (type) {
     case 0:
         setFixedHeight(gripHeight);
@@ -63,17 +61,49 @@ Grip::Grip(int type, int position, QString backgroundColor, QString borderColor)
         break;
     case 2:
         setFixedSize(gripWidth, gripHeight);
-        if (position == 4 || position == 7)
-            setCursor(Qt::SizeFDiagCursor);
-        else if (position == 5 || position == 6)
-            setCursor(Qt::SizeBDiagCursor);
         break;
     default:
         break;
     }
+    applySide();
 }
 
 Grip::~Grip() = default;
+
+int Grip::shownPosition() const
+{
+    if (layoutDirection() != Qt::RightToLeft)
+        return position;
+    switch (position) {
+    case 1: return 3;
+    case 3: return 1;
+    case 4: return 5;
+    case 5: return 4;
+    case 6: return 7;
+    case 7: return 6;
+    default: return position;
+    }
+}
+
+void Grip::applySide()
+{
+    const int side = shownPosition();
+    setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid %2; %3;")
+                      .arg(backgroundColor, borderColor, sideRule(side)));
+    if (type == 2) {
+        if (side == 4 || side == 7)
+            setCursor(Qt::SizeFDiagCursor);
+        else if (side == 5 || side == 6)
+            setCursor(Qt::SizeBDiagCursor);
+    }
+}
+
+void Grip::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        applySide();
+}
 
 QWidget *Grip::targetWindow() const
 {
@@ -96,10 +126,11 @@ void Grip::mouseMoveEvent(QMouseEvent *event)
     if (!win || m_resizeHandedOver || pressPoint.x() < 0 || pressPoint.y() < 0)
         return;
 
-    const bool top = position == 0 || position == 4 || position == 5;
-    const bool bottom = position == 2 || position == 6 || position == 7;
-    const bool left = position == 3 || position == 4 || position == 6;
-    const bool right = position == 1 || position == 5 || position == 7;
+    const int side = shownPosition();
+    const bool top = side == 0 || side == 4 || side == 5;
+    const bool bottom = side == 2 || side == 6 || side == 7;
+    const bool left = side == 3 || side == 4 || side == 6;
+    const bool right = side == 1 || side == 5 || side == 7;
     // From the first motion on, the window system resizes the window where it can.
     if (!m_handOverTried && (event->buttons() & Qt::LeftButton)) {
         m_handOverTried = true;

@@ -30,14 +30,19 @@ public:
 
     int gripType() const { return type; }
     int gripPosition() const { return position; }
+    // The side the grip sits on and resizes: a right-to-left layout puts the
+    // grip made for the left edge on the right.
+    int shownPosition() const;
 
 protected:
+    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
     QWidget *targetWindow() const;
+    void applySide();
 
     std::unique_ptr<Ui::Grip> ui;
     int type;

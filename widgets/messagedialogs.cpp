@@ -2,6 +2,7 @@
 
 #include "widgets/button.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFont>
 #include <QHBoxLayout>
@@ -150,7 +151,7 @@ QDialog *showNoticeDialog(const QFont &bold, const QFont &regular, NoticeKind ki
     QHBoxLayout *row = nullptr;
     QDialog *dialog = buildDialog(bold, regular, kind, title, text, &row);
 
-    Button *ok = dialogButton(QStringLiteral("OK"));
+    Button *ok = dialogButton(QCoreApplication::translate("MessageDialogs", "OK"));
     row->addWidget(ok);
     finishButtonRow(row);
 
@@ -173,7 +174,7 @@ QDialog *askQuestionDialog(const QFont &bold, const QFont &regular, NoticeKind k
 
     // Questions ask before doing something (removing, restarting): Return and
     // the first focus give the answer that does nothing.
-    const auto [yes, no] = addAnswerButtons(row, QStringLiteral("Yes"), QStringLiteral("No"), false);
+    const auto [yes, no] = addAnswerButtons(row, QCoreApplication::translate("MessageDialogs", "Yes"), QCoreApplication::translate("MessageDialogs", "No"), false);
 
     if (onClosed)
         QObject::connect(dialog, &QDialog::finished, dialog, [onClosed] { onClosed(); });
@@ -224,7 +225,8 @@ bool askMaskedText(const QFont &bold, const QFont &regular, const QString &title
     panelLayout->insertLayout(panelLayout->count() - 1, fieldRow);
 
     // Return in the field answers.
-    const auto [ok, cancel] = addAnswerButtons(row, QStringLiteral("OK"), QStringLiteral("Cancel"), true);
+    const auto [ok, cancel] = addAnswerButtons(row, QCoreApplication::translate("MessageDialogs", "OK"),
+                                                QCoreApplication::translate("MessageDialogs", "Cancel"), true);
     QObject::connect(ok, &QPushButton::clicked, dialog.get(), &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog.get(), &QDialog::reject);
 

@@ -1,5 +1,6 @@
 #include "widgets/plaintext.h"
 
+#include <QGuiApplication>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -62,14 +63,15 @@ QString oneLineName(const QString &name, const QString &fallback)
 QString shownName(const QString &name, const QString &fallback)
 {
     const QString line = oneLineName(name, fallback);
-    // Only right-to-left letters can move the text around them (this program
-    // lays out left to right); other names stay as they are, for the
-    // notification servers and screen readers that read them.
+    // In a left-to-right layout only right-to-left letters can move the text
+    // around them; other names stay as they are, for the notification servers
+    // and screen readers that read them. In a right-to-left layout (Arabic)
+    // every name keeps its own direction: "Robot 1!" never reads "!Robot 1".
     const bool rightToLeft = std::any_of(line.cbegin(), line.cend(), [](QChar c) {
         const QChar::Direction d = c.direction();
         return d == QChar::DirR || d == QChar::DirAL || d == QChar::DirAN;
     });
-    if (!rightToLeft)
+    if (!rightToLeft && QGuiApplication::layoutDirection() != Qt::RightToLeft)
         return line;
     return QChar(0x2068) + line + QChar(0x2069);
 }

@@ -155,9 +155,9 @@ bool TreeRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, cons
     const QPoint at = event->pos();
     QString tip;
     if (l.lock.contains(at)) {
-        tip = QStringLiteral("Locked");
+        tip = tr("Locked");
     } else if (l.badge.contains(at)) {
-        tip = QStringLiteral("%1 new messages").arg(index.data(TreeRole::Unread).toInt());
+        tip = tr("%n new messages", nullptr, index.data(TreeRole::Unread).toInt());
     } else if (l.name.contains(at)) {
         const QString name = index.data(Qt::DisplayRole).toString();
         if (QFontMetrics(rowFont(option.font)).horizontalAdvance(name) > l.name.width())

@@ -123,17 +123,17 @@ Titlebar::Titlebar(QWidget *parent, WindowSettings *settings)
                              QStringLiteral("#c00"), QStringLiteral("#f00")};
 
     m_minimize = captionButton(plain, QStringLiteral(":/images/minimize_icon_24x24.png"),
-                               QStringLiteral("Minimize"));
+                               tr("Minimize"));
     connect(m_minimize, &Button::onClicked, this, &Titlebar::btn_minimize_clicked);
     ui->h_title_layout_2->addWidget(m_minimize);
 
     m_maximize = captionButton(plain, QStringLiteral(":/images/maximize_icon_24x24.png"),
-                               QStringLiteral("Maximize"));
+                               tr("Maximize"));
     connect(m_maximize, &Button::onClicked, this, &Titlebar::btn_maximize_clicked);
     ui->h_title_layout_2->addWidget(m_maximize);
 
     m_close = captionButton(danger, QStringLiteral(":/images/close_icon_24x24.png"),
-                            QStringLiteral("Close"));
+                            tr("Close"));
     // Closing only hides the window to the tray; the window decides how.
     connect(m_close, &Button::onClicked, this, [this] {
         if (m_window)

@@ -132,7 +132,7 @@ bool WorkspaceButton::event(QEvent *event)
     if (event->type() == QEvent::ToolTip && m_badge > 0) {
         auto *help = static_cast<QHelpEvent *>(event);
         if (badgeRect().contains(help->pos())) {
-            QToolTip::showText(help->globalPos(), QStringLiteral("%1 new messages").arg(m_badge), this,
+            QToolTip::showText(help->globalPos(), tr("%n new messages", nullptr, m_badge), this,
                                badgeRect());
             return true;
         }

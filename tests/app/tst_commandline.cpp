@@ -3,9 +3,11 @@
 // The whole program's answers (output streams, no window) are checked by the
 // package test against the installed binary.
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include "app/commandline.h"
+#include "i18n/translations.h"
 
 using Action = CommandLine::Action;
 Q_DECLARE_METATYPE(CommandLine::Action)
@@ -18,6 +20,7 @@ private slots:
     void parse();
     void helpNamesEveryOptionAndTheProgram();
     void errorsShowNoControlCharacters();
+    void answersInTheUsersLanguage();
 };
 
 void TestCommandLine::parse_data()
@@ -106,6 +109,28 @@ void TestCommandLine::errorsShowNoControlCharacters()
                                                      QStringLiteral("a\x1b[2Jb") + QString(500, QLatin1Char('x'))});
     QVERIFY(!positional.text.contains(QChar(0x1b)));
     QVERIFY(positional.text.size() < 400);
+}
+
+// The program reads the command line again with an application object and the
+// translations when it answers: German texts, and still the program's name
+// rather than the path that started it.
+void TestCommandLine::answersInTheUsersLanguage()
+{
+    QByteArray path("/opt/somewhere/carrowvane-tray");
+    char *argv[] = {path.data(), nullptr};
+    int argc = 1;
+    QCoreApplication app(argc, argv);
+    QCOMPARE(translations::install(&app, QLocale(QStringLiteral("de_DE"))).left(2), QStringLiteral("de"));
+
+    const QString help = parseCommandLine({QString::fromLatin1(path), QStringLiteral("--help")}).text;
+    QVERIFY2(help.startsWith(QCoreApplication::translate("QCommandLineParser", "Usage: %1")
+                                 .arg(QStringLiteral("carrowvane-tray "))),
+             qPrintable(help));
+    QVERIFY2(!help.contains(QLatin1String("/opt/somewhere")), qPrintable(help));
+    QVERIFY2(help.contains(QStringLiteral("Meldet sich bei den gespeicherten Arbeitsbereichen an")), qPrintable(help));
+    const QString wrong = parseCommandLine({QString::fromLatin1(path), QStringLiteral("extra")}).text;
+    QCOMPARE(wrong, QStringLiteral("carrowvane-tray: Unerwartetes Argument \u201eextra\u201c.\n"
+                                   "Weitere Informationen erhalten Sie mit \u201ecarrowvane-tray --help\u201c.\n"));
 }
 
 QTEST_APPLESS_MAIN(TestCommandLine)

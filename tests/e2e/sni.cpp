@@ -174,6 +174,16 @@ MenuNode itemMenu(bool *ok)
     return readNode(reply.arguments().at(1).value<QDBusArgument>());
 }
 
+MenuNode readItemMenu(int timeoutMs)
+{
+    bool ok = false;
+    MenuNode root;
+    desktop::waitFor([&] { root = itemMenu(&ok); return ok; }, timeoutMs);
+    if (!ok)
+        qWarning("the item's menu could not be read");
+    return root;
+}
+
 bool clickMenuEntry(int id)
 {
     QString service, path;

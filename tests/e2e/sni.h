@@ -52,6 +52,9 @@ QStringList registeredItems();
 
 // The first registered item's menu, read over com.canonical.dbusmenu; ok false when unreadable.
 MenuNode itemMenu(bool *ok);
+// The same, read again until it can be, as a panel reads it; empty (and a
+// warning) when it cannot be read within `timeoutMs`.
+MenuNode readItemMenu(int timeoutMs = 10000);
 // Sends a "clicked" event for menu entry `id` of the first registered item.
 bool clickMenuEntry(int id);
 // Calls org.kde.StatusNotifierItem.Activate(0, 0) on the first registered item.

@@ -206,18 +206,7 @@ class TestAccessibility : public QObject
 
     // The program's accessibility tree as a screen reader reads it; empty when
     // it cannot be read.
-    QJsonObject tree() const
-    {
-        QProcess reader;
-        reader.start(QStringLiteral("/usr/bin/python3"),
-                     {cvtest::sourceDir() + QStringLiteral("/tests/support/atspi_dump.py"),
-                      QString::number(m_app->processId()), QStringLiteral("20")});
-        if (!reader.waitForFinished(40000) || reader.exitCode() != 0) {
-            qWarning("atspi_dump.py: %s", reader.readAllStandardError().constData());
-            return {};
-        }
-        return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
-    }
+    QJsonObject tree() const { return accessibilityTree(m_app->processId()); }
 
     // Reads the tree again until `condition` holds; the last tree read.
     QJsonObject treeWhen(const std::function<bool(const QJsonObject &)> &condition, int timeoutMs = 20000) const

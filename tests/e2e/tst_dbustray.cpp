@@ -61,15 +61,7 @@ class TestDBusTray : public QObject
     bool robotHeld(const QString &robotId) const { return desktop::robotHeld(m_runtimeDir, kHost, robotId); }
 
     // The menu as the panel reads it; fails the test when it cannot be read.
-    sni::MenuNode menu()
-    {
-        bool ok = false;
-        sni::MenuNode root;
-        waitFor([&] { root = sni::itemMenu(&ok); return ok; }, 10000);
-        if (!ok)
-            qWarning("the item's menu could not be read");
-        return root;
-    }
+    sni::MenuNode menu() { return sni::readItemMenu(); }
 
     int entryId(const QString &label)
     {

@@ -220,6 +220,8 @@ private slots:
         QTest::newRow("main depends qt") << main << "Depends" << "libqt6widgets6";
         QTest::newRow("main depends libc") << main << "Depends" << "libc6 \\(>= ";
         QTest::newRow("main depends platform plugins") << main << "Depends" << "(^|, )qt6-qpa-plugins(,|$)";
+        QTest::newRow("main recommends qt's translations") << main << "Recommends"
+                                                           << "(^|, )qt6-translations-l10n(,|$)";
         QTest::newRow("main description") << main << "Description" << "^notification-area companion.*\\n .+";
         QTest::newRow("demo name") << demo << "Package" << "^carrowvane-tray-demo$";
         QTest::newRow("demo version") << demo << "Version" << "^" + QRegularExpression::escape(kVersion) + "$";
@@ -253,7 +255,9 @@ private slots:
                          "./usr/share/icons/hicolor/scalable/apps/" + kDesktopId + ".svg",
                          "./usr/share/man/man1/carrowvane-tray.1.gz",
                          "./usr/share/doc/carrowvane-tray/copyright",
-                         "./usr/share/doc/carrowvane-tray/changelog.gz"};
+                         "./usr/share/doc/carrowvane-tray/changelog.gz",
+                         "./usr/share/carrowvane/translations/carrowvane_de.qm",
+                         "./usr/share/carrowvane/translations/carrowvane_ar.qm"};
         for (int size : {16, 24, 32, 48, 64, 128, 256})
             main << QStringLiteral("./usr/share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(kDesktopId);
         const QStringList helpers{"." + kPrivateDir + "/carrowvane-runner", "." + kPrivateDir + "/carrowvane-agent"};
@@ -335,10 +339,19 @@ private slots:
         QVERIFY(xml.contains("<launchable type=\"desktop-id\">" + kDesktopId.toUtf8() + ".desktop</launchable>"));
         QVERIFY(xml.contains("<id>" + kDesktopId.toUtf8() + "</id>"));
         QVERIFY(xml.contains("<release version=\"" + kVersion.toUtf8() + "\""));
+        QVERIFY(xml.contains("<translation type=\"qt\">carrowvane</translation>"));
 
         // The entry starts the installed program by name, and its icon is in the theme.
         QCOMPARE(desktopKey(desktopFile, QStringLiteral("Exec")), QStringLiteral("carrowvane-tray"));
         QCOMPARE(desktopKey(desktopFile, QStringLiteral("Icon")), kDesktopId);
+        // The menu finds it in German and Arabic too.
+        for (const QString key : {"GenericName", "Comment", "Keywords"}) {
+            for (const QString language : {"de", "ar"}) {
+                const QString localized = desktopKey(desktopFile, key + QLatin1Char('[') + language + QLatin1Char(']'));
+                QVERIFY2(!localized.isEmpty() && localized != desktopKey(desktopFile, key),
+                         qPrintable(key + QLatin1Char('[') + language + QLatin1Char(']')));
+            }
+        }
         QVERIFY(QFileInfo::exists(m_root + QStringLiteral("/usr/share/icons/hicolor/scalable/apps/") + kDesktopId
                                   + QStringLiteral(".svg")));
 
