@@ -165,11 +165,12 @@ Tray::Tray()
     model = new ConsoleModel(this);
     windowSettings = new WindowSettings(this);
     trayGlance = new TrayGlance(model, this);
+    const bool notifies = windowSettings->notifyDisconnects();
     {
         const QSignalBlocker quiet(notifyAction);
-        notifyAction->setChecked(windowSettings->notifyDisconnects());
+        notifyAction->setChecked(notifies);
     }
-    trayGlance->setNotifiesDrops(notifyAction->isChecked());
+    trayGlance->setNotifiesDrops(notifies);
     connect(trayGlance, &TrayGlance::changed, this, &Tray::showGlance);
     connect(trayGlance, &TrayGlance::dropsToTell, this, &Tray::tellDrops);
     showGlance();
@@ -360,7 +361,11 @@ QIcon Tray::lookIcon(TrayGlance::Look look)
 
 void Tray::showGlance()
 {
-    icon->setIcon(lookIcon(trayGlance->look()));
+    // The tool tip changes with every robot; the icon only with the look.
+    if (!shownLook || *shownLook != trayGlance->look()) {
+        shownLook = trayGlance->look();
+        icon->setIcon(lookIcon(*shownLook));
+    }
     // Names from the cloud in it stay text. The tool tip is all a screen reader
     // has of the icon: the D-Bus item's ToolTip; Qt's XEmbed icon window is
     // embedded in the panel, and Qt leaves embedded windows out of its

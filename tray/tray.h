@@ -10,6 +10,7 @@
 #include <QSystemTrayIcon>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "tray/glance.h"
 
@@ -116,6 +117,7 @@ private:
     WindowSettings *windowSettings = nullptr;
     // What the icon and its tool tip tell; a child of the Tray.
     TrayGlance *trayGlance = nullptr;
+    std::optional<TrayGlance::Look> shownLook;
     // The robot the last drop notification leads to.
     QPointer<WorkspaceSession> dropWorkspace;
     QString dropRobotId;
